@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds everything into build/ and starts the ZarvoPaker window.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "No display here. Run the window under Xvfb instead:" >&2
+  echo "  xvfb-run -a build/bin/ZarvoPaker" >&2
+  echo "or use the command-line packer: build/bin/zarvopak --help" >&2
+  exit 1
+fi
+exec build/bin/ZarvoPaker "$@"

@@ -1,0 +1,1 @@
+#include "component/LZRW1.h"

@@ -1,0 +1,111 @@
+// Tlzrw1: the compression component. Packs and unpacks between two files
+// (InputFile, OutputFile) or two streams that a descendant sets, with the LZH
+// codec (Good, the default) or the LZRW1/KH block codec (Fast), or lets Advise
+// choose (Auto). Progress and the final ratio appear in its caption.
+//
+// Packed stream: magic (4 bytes little-endian, "WRZL" for LZRW1/KH, "!HZL" for
+// LZH), the uncompressed size (signed 32-bit little-endian), then the payload.
+//
+// Every failure is raised as an exception carrying one message text
+// (ELzrw1Exception, ELzrw1KHCompressor, ElzhException). One operation at a
+// time per component; between operations it holds no buffer and no file.
+#pragma once
+
+#include "lzh/lzh.h"
+#include "lzrw1kh/LZRW1KH.h"
+#include "platform/Exception.h"
+#include "platform/Files.h"
+#include "platform/Panel.h"
+#include "platform/Streams.h"
+
+#include <cstdint>
+#include <string>
+
+namespace zarvo {
+
+enum class TCompressMode : std::uint8_t { Good = 0, Fast = 1, Auto = 2 };
+
+ZARVO_DECLARE_EXCEPTION(ELzrw1Exception);
+
+inline constexpr std::uint32_t MagicLzrw = 0x4C5A5257; // "WRZL"
+inline constexpr std::uint32_t MagicLzh = 0x4C5A4821;  // "!HZL"
+inline constexpr std::int32_t IoBufferSize = 32784;    // 32768 and 16 spare bytes
+
+class Tlzrw1 : public TCustomPanel {
+public:
+    explicit Tlzrw1(TComponent* AOwner);
+    ~Tlzrw1() override;
+
+    void Loaded() override;
+
+    // Published properties.
+    bool UseStream() const noexcept { return FUseStream; }
+    void SetUseStream(bool value) noexcept { FUseStream = value; }
+    const std::string& InputFile() const noexcept { return FInputFile; }
+    void SetInputFile(const std::string& value) { FInputFile = value; }
+    const std::string& OutputFile() const noexcept { return FOutputFile; }
+    void SetOutputFile(const std::string& value) { FOutputFile = value; }
+    TCompressMode CompressMode() const noexcept { return FCompressMode; }
+    void SetCompressMode(TCompressMode value) noexcept { FCompressMode = value; }
+    std::int32_t Threshold() const noexcept { return FThreshold; }
+    void SetThreshold(std::int32_t value) noexcept { FThreshold = value; }
+
+    // Published methods. Compress returns the bytes written (header included),
+    // Decompress the bytes produced.
+    std::int32_t Compress();
+    std::int32_t Decompress();
+    TCompressMode Advise();
+
+protected:
+    void CheckWrite(std::int32_t returned, std::int32_t asked);
+    void CheckRead(std::int32_t returned, std::int32_t asked);
+    void ShowProgress(const std::string& text);
+
+    void LzrwCompress();
+    void LzrwDecompress();
+
+    void LzhRead(void* Buffer, std::uint16_t Count, std::uint16_t& Done);
+    void LzhWrite(void* Buffer, std::uint16_t Count, std::uint16_t& Done);
+    void LzhCompress();
+    void LzhDecompress();
+
+    // Raw transfers on whichever input or output the mode names.
+    std::int32_t ReadInput(void* buffer, std::int32_t count);
+    std::int32_t WriteOutput(const void* buffer, std::int32_t count);
+
+    TLZH* FLzh = nullptr;
+    TLZR* FLzr = nullptr;
+    std::string FInputFile;
+    std::string FOutputFile;
+    TCompressMode FCompressMode = TCompressMode::Good;
+    bool FUseStream = false;
+    TStream* FInStream = nullptr;  // not owned; set by a descendant
+    TStream* FOutStream = nullptr; // not owned; set by a descendant
+    std::int32_t FThreshold = 40;
+    std::uint8_t* FLzhInBuf = nullptr;
+    std::uint8_t* FLzhOutBuf = nullptr;
+    std::uint8_t* FInBuffer = nullptr;
+    std::uint8_t* FOutBuffer = nullptr;
+    THandle FInHandle = 0;
+    THandle FOutHandle = 0;
+    std::int32_t FInCount = 0;
+    std::uint32_t FOutCount = 0;
+    std::int32_t FIoResult = 0;
+    std::uint32_t FMagicIn = 0;
+    std::uint32_t FMagicOut = 0;
+    std::int32_t FBytesIn = 0;
+    std::int32_t FBytesOut = 0;
+    std::int32_t FInputSize = 0;
+    std::int32_t FLzhInFill = 0;
+    std::uint16_t FLzhInPos = 0;
+    std::uint16_t FLzhOutPos = 0;
+    TLzhIOProc FLzhRead;
+    TLzhIOProc FLzhWrite;
+
+private:
+    class Operation;
+    friend class Operation;
+    std::string FOutTempName; // file mode: the output is written here, then renamed
+};
+
+} // namespace zarvo
