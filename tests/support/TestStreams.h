@@ -99,6 +99,12 @@ public:
     using Tlzrw1::CheckWrite;
     using Tlzrw1::LzhRead;
     using Tlzrw1::LzhWrite;
+
+    // The channel's callbacks as the codec receives them.
+    TLzhIOProc ReadProc() { return TLzhIOProc::Bind<TestComponent, &TestComponent::CallRead>(this); }
+    TLzhIOProc WriteProc() { return TLzhIOProc::Bind<TestComponent, &TestComponent::CallWrite>(this); }
+    void CallRead(void* b, std::uint16_t n, std::uint16_t& d) { LzhRead(b, n, d); }
+    void CallWrite(void* b, std::uint16_t n, std::uint16_t& d) { LzhWrite(b, n, d); }
     using Tlzrw1::ShowProgress;
 
     // Sets up the LZH channel over fresh buffers, as Compress does.
