@@ -12,7 +12,7 @@ namespace {
 
 std::vector<std::uint8_t> LoadSample()
 {
-    for (const std::string path : {std::string(ZP_CORPUS) + "/large/bible.txt", std::string(ZP_TEST_DATA) + "/alice29.txt"}) {
+    for (const std::string& path : {std::string(ZP_CORPUS) + "/large/bible.txt", std::string(ZP_TEST_DATA) + "/alice29.txt"}) {
         std::ifstream f(path, std::ios::binary);
         if (f)
             return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
