@@ -1,1 +1,698 @@
 #include "component/LZRW1.h"
+
+#include "lzh/lzh_impl.h"
+#include "platform/Application.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+
+namespace zarvo {
+
+namespace {
+
+constexpr std::int32_t BlockSize = 32768;
+constexpr std::int32_t MaxPackedItem = BlockSize + 1; // a stored full block
+constexpr std::int32_t AdviseMinSize = 98304;
+
+const char* const BufferError = "Lzrw1 (de)compression : Failed to get memory for I/O buffers !";
+const char* const LzrwMismatch = "Lzrw1 (decompression LZRW1/KH) : Original and compressed sizes do not match !";
+const char* const LzrwDamaged = "Lzrw1 (decompression LZRW1/KH) : input stream is damaged !";
+const char* const LzhMismatch = "Lzrw1 (LZH decompression) : Original and compressed sizes do not match !";
+const char* const LzhTruncated = "Lzrw1 (LZH decompression) : input stream is truncated or damaged !";
+
+// A sound LZH stream never needs bits past its end; the bit reader may fetch
+// a few bytes ahead of what it decodes, never more than this.
+constexpr std::int32_t MaxReadAhead = 16;
+
+void PutLE32(std::uint8_t* p, std::uint32_t v)
+{
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+    p[2] = static_cast<std::uint8_t>(v >> 16);
+    p[3] = static_cast<std::uint8_t>(v >> 24);
+}
+
+std::uint32_t GetLE32(const std::uint8_t* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+std::int32_t Ratio(std::int32_t part, std::int32_t whole)
+{
+    // An empty input has no meaningful ratio; show 0 rather than divide by it.
+    if (whole == 0)
+        return 0;
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(part) * 100 / whole);
+}
+
+std::uint8_t* TakeBuffer()
+{
+    // Zeroed, so the bytes behind a short block are always the same.
+    return new (std::nothrow) std::uint8_t[IoBufferSize]();
+}
+
+} // namespace
+
+// Everything one operation takes, given back however it ends: the two
+// buffers, the open files, and in file mode the unfinished output file.
+class Tlzrw1::Operation {
+public:
+    Operation(Tlzrw1& owner, const char* bufferError) : c(owner)
+    {
+        c.FInBuffer = TakeBuffer();
+        c.FOutBuffer = TakeBuffer();
+        if (!c.FInBuffer || !c.FOutBuffer) {
+            ReleaseBuffers();
+            throw ELzrw1Exception(bufferError);
+        }
+        c.FLzhInBuf = c.FInBuffer;
+        c.FLzhOutBuf = c.FOutBuffer;
+        c.FInHandle = 0;
+        c.FOutHandle = 0;
+        c.FOutTempName.clear();
+    }
+
+    ~Operation()
+    {
+        if (c.FOutHandle > 0) {
+            FileClose(c.FOutHandle);
+            c.FOutHandle = 0;
+            if (!c.FOutTempName.empty())
+                DeleteFile(c.FOutTempName);
+        }
+        c.FOutTempName.clear();
+        if (c.FInHandle > 0) {
+            FileClose(c.FInHandle);
+            c.FInHandle = 0;
+        }
+        ReleaseBuffers();
+    }
+
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
+
+    void Open()
+    {
+        if (c.FUseStream) {
+            if (!c.FInStream || c.FInStream->Seek(0, TSeekOrigin::soCurrent) < 0)
+                throw ELzrw1Exception("Lzrw1 (de)compression : Failed to initialize input stream !");
+            if (!c.FOutStream || c.FOutStream->Seek(0, TSeekOrigin::soCurrent) < 0)
+                throw ELzrw1Exception("Lzrw1 (de)compression : Failed to initialize output stream !");
+            return;
+        }
+        c.FInHandle = FileOpen(c.FInputFile);
+        if (c.FInHandle < 0) {
+            c.FInHandle = 0;
+            throw ELzrw1Exception("Lzrw1 (de)compression : Failed to open input file : " + c.FInputFile);
+        }
+        // The output is written beside its final name and renamed into place
+        // on success, so a failure never destroys an older file of that name.
+        c.FOutHandle = FileCreateBeside(c.FOutputFile, c.FOutTempName);
+        if (c.FOutHandle < 0) {
+            c.FOutHandle = 0;
+            throw ELzrw1Exception("Lzrw1 (de)compression : Failed to open output file : " + c.FOutputFile);
+        }
+    }
+
+    // Closes both files; in file mode the output takes its final name.
+    void Close()
+    {
+        if (c.FInHandle > 0) {
+            FileClose(c.FInHandle);
+            c.FInHandle = 0;
+        }
+        if (c.FOutHandle > 0) {
+            FileClose(c.FOutHandle);
+            c.FOutHandle = 0;
+            const std::string temp = std::move(c.FOutTempName);
+            c.FOutTempName.clear();
+            if (!FileCommit(temp, c.FOutputFile)) {
+                DeleteFile(temp);
+                throw ELzrw1Exception("Lzrw1 : Error writing to output file : " + c.FOutputFile);
+            }
+        }
+    }
+
+private:
+    void ReleaseBuffers()
+    {
+        delete[] c.FInBuffer;
+        delete[] c.FOutBuffer;
+        c.FInBuffer = c.FOutBuffer = nullptr;
+        c.FLzhInBuf = c.FLzhOutBuf = nullptr;
+    }
+
+    Tlzrw1& c;
+};
+
+// The LZH codec's byte source over the component's input buffer. Bytes come
+// straight from the buffer; only a refill goes through LzhRead, so the
+// channel behaves exactly as the callback does, without a call per byte.
+class Tlzrw1::LzhSource {
+public:
+    explicit LzhSource(Tlzrw1& owner) : c(owner) { Reload(); }
+
+    bool Get(std::uint8_t& b)
+    {
+        if (p < end) [[likely]] {
+            b = *p++;
+            return true;
+        }
+        return Refill(b);
+    }
+
+    // Writes the reader's position back into the component.
+    void Sync() { c.FLzhInPos = static_cast<std::uint16_t>(p - c.FLzhInBuf + 1); }
+
+    std::int32_t PastEnd() const noexcept { return pastEnd; }
+    void LimitReadAhead() noexcept { bounded = true; }
+
+private:
+    void Reload()
+    {
+        p = c.FLzhInBuf + (c.FLzhInPos - 1);
+        end = c.FLzhInBuf + std::max(c.FLzhInFill, 0);
+    }
+
+    bool Refill(std::uint8_t& b)
+    {
+        Sync();
+        std::uint16_t done = 0;
+        c.LzhRead(&b, 1, done);
+        Reload();
+        if (done == 1)
+            return true;
+        ++pastEnd;
+        if (bounded && pastEnd > MaxReadAhead)
+            throw ELzrw1Exception(LzhTruncated);
+        return false;
+    }
+
+    Tlzrw1& c;
+    const std::uint8_t* p = nullptr;
+    const std::uint8_t* end = nullptr;
+    std::int32_t pastEnd = 0;
+    bool bounded = false;
+};
+
+// The LZH codec's byte sink over the component's output buffer; a full
+// buffer goes out through LzhWrite. With a limit it refuses to produce more
+// than that many bytes in all.
+class Tlzrw1::LzhSink {
+public:
+    LzhSink(Tlzrw1& owner, std::int64_t limit) : c(owner), limit(limit) { Reload(); }
+
+    void Put(std::uint8_t b)
+    {
+        if (p < end) [[likely]] {
+            *p++ = b;
+            return;
+        }
+        Flush(b);
+    }
+
+    void Sync() { c.FLzhOutPos = static_cast<std::uint16_t>(p - c.FLzhOutBuf + 1); }
+
+private:
+    std::int64_t Produced() const { return static_cast<std::int64_t>(c.FBytesOut) + (c.FLzhOutPos - 1); }
+
+    void Reload()
+    {
+        p = c.FLzhOutBuf + (c.FLzhOutPos - 1);
+        const std::int64_t room = std::min<std::int64_t>(BlockSize - (c.FLzhOutPos - 1), limit - Produced());
+        end = p + std::max<std::int64_t>(room, 0);
+    }
+
+    void Flush(std::uint8_t b)
+    {
+        Sync();
+        if (Produced() >= limit) {
+            // A sound stream never decodes past its size: stop at once.
+            c.LzhWriteOut();
+            throw ELzrw1Exception(LzhMismatch);
+        }
+        std::uint16_t done = 0;
+        c.LzhWrite(&b, 1, done);
+        Reload();
+    }
+
+    Tlzrw1& c;
+    std::int64_t limit;
+    std::uint8_t* p = nullptr;
+    std::uint8_t* end = nullptr;
+};
+
+Tlzrw1::Tlzrw1(TComponent* AOwner) : TCustomPanel(AOwner)
+{
+    FCompressMode = TCompressMode::Good;
+    FUseStream = false;
+    FThreshold = 40;
+    FLzh = new TLZH;
+    try {
+        FLzr = new TLZR;
+    } catch (...) {
+        delete FLzh;
+        FLzh = nullptr;
+        throw;
+    }
+}
+
+Tlzrw1::~Tlzrw1()
+{
+    delete FLzh;
+    delete FLzr;
+}
+
+void Tlzrw1::Loaded()
+{
+    TCustomPanel::Loaded();
+    if (ComponentState() & csDesigning)
+        SetCaption("LZRW1/KH Compressor / Decompressor");
+    else
+        SetCaption("");
+}
+
+void Tlzrw1::CheckWrite(std::int32_t returned, std::int32_t asked)
+{
+    if (returned == asked) {
+        Application.ProcessMessages();
+        return;
+    }
+    if (FUseStream)
+        throw ELzrw1Exception("Lzrw1 : Error writing to output stream !");
+    throw ELzrw1Exception("Lzrw1 : Error writing to output file : " + FOutputFile);
+}
+
+void Tlzrw1::CheckRead(std::int32_t returned, std::int32_t asked)
+{
+    if (returned == asked) {
+        Application.ProcessMessages();
+        return;
+    }
+    if (FUseStream)
+        throw ELzrw1Exception("Lzrw1 : Error reading from input stream !");
+    throw ELzrw1Exception("Lzrw1 : Error reading from input file : " + FInputFile);
+}
+
+void Tlzrw1::ShowProgress(const std::string& text)
+{
+    if (!Visible())
+        return;
+    SetCaption(text);
+    Update();
+}
+
+void Tlzrw1::ShowCounts(const char* tag)
+{
+    // The text is composed only when it will be shown.
+    if (!Visible())
+        return;
+    ShowProgress(std::string(tag) + " Bytes in : " + std::to_string(FBytesIn) +
+                 " Bytes out : " + std::to_string(FBytesOut));
+}
+
+std::int32_t Tlzrw1::ReadInput(void* buffer, std::int32_t count)
+{
+    if (FUseStream)
+        return FInStream->Read(buffer, count);
+    return FileRead(FInHandle, buffer, count);
+}
+
+std::int32_t Tlzrw1::WriteOutput(const void* buffer, std::int32_t count)
+{
+    if (FUseStream)
+        return FOutStream->Write(buffer, count);
+    return FileWrite(FOutHandle, buffer, count);
+}
+
+std::int32_t Tlzrw1::Compress()
+{
+    const TCompressMode mode = FCompressMode == TCompressMode::Auto ? Advise() : FCompressMode;
+
+    Operation op(*this, BufferError);
+    FMagicOut = mode == TCompressMode::Fast ? MagicLzrw : MagicLzh;
+
+    // The size goes into the header; the format records sizes below 2^31.
+    std::int64_t size = -1;
+    try {
+        size = FUseStream ? (FInStream ? FInStream->Size() : -1) : FileLength(FInputFile);
+    } catch (...) {
+        size = -1;
+    }
+    if (size < 0) {
+        if (FUseStream)
+            throw ELzrw1Exception("Lzrw1 compression : Failed to obtain the size of the input stream !");
+        throw ELzrw1Exception("Lzrw1 compression : Failed to obtain the size of : " + FInputFile);
+    }
+    if (size > INT32_MAX) {
+        if (FUseStream)
+            throw ELzrw1Exception("Lzrw1 compression : the input stream is too large (2 GB or more) !");
+        throw ELzrw1Exception("Lzrw1 compression : the file is too large (2 GB or more) : " + FInputFile);
+    }
+    FInputSize = static_cast<std::int32_t>(size);
+
+    op.Open();
+
+    std::uint8_t field[4];
+    PutLE32(field, FMagicOut);
+    FIoResult = WriteOutput(field, 4);
+    CheckWrite(FIoResult, 4);
+    FBytesOut = 4;
+    FBytesIn = 0;
+    PutLE32(field, static_cast<std::uint32_t>(FInputSize));
+    FIoResult = WriteOutput(field, 4);
+    CheckWrite(FIoResult, 4);
+    FBytesOut += 4;
+
+    if (mode == TCompressMode::Fast)
+        LzrwCompress();
+    else
+        LzhCompress();
+
+    op.Close();
+
+    if (Visible()) {
+        const std::string ratio = std::to_string(Ratio(FBytesOut, FBytesIn)) + "%";
+        if (FUseStream)
+            ShowProgress("Lzrw1 : inputstream successfully compressed at " + ratio);
+        else
+            ShowProgress(FInputFile + " : Lzrw1 : successfully compressed at " + ratio);
+    }
+    return FBytesOut;
+}
+
+std::int32_t Tlzrw1::Decompress()
+{
+    Operation op(*this, BufferError);
+    op.Open();
+
+    std::uint8_t field[4];
+    FIoResult = ReadInput(field, 4);
+    CheckRead(FIoResult, 4);
+    FMagicIn = GetLE32(field);
+    if (FMagicIn != MagicLzrw && FMagicIn != MagicLzh) {
+        if (FUseStream)
+            throw ELzrw1Exception("Lzrw1 decompression : input stream contains no valid header !");
+        throw ELzrw1Exception(FInputFile + " : Lzrw1 decompression : this file has no valid header !");
+    }
+
+    FOutCount = BlockSize;
+    FBytesIn = 4;
+    FBytesOut = 0;
+    if (FMagicIn == MagicLzrw)
+        LzrwDecompress();
+    else
+        LzhDecompress();
+
+    if (Visible()) {
+        const std::string ratio = std::to_string(Ratio(FBytesOut, FBytesIn)) + "%";
+        if (FUseStream)
+            ShowProgress("LZrw1 : inputstream successfully decompressed at " + ratio);
+        else
+            ShowProgress(FInputFile + " : Lzrw1 : successfully decompressed at " + ratio);
+    }
+
+    op.Close();
+    return FBytesOut;
+}
+
+void Tlzrw1::LzrwCompress()
+{
+    FInCount = BlockSize;
+    FBytesIn = 0;
+    while (FInCount == BlockSize) {
+        FInCount = ReadInput(FInBuffer, BlockSize);
+        if (FInCount < 0) {
+            if (FUseStream)
+                throw ELzrw1Exception("Lzrw1 : Error reading from input stream ! (LZRW1/KH)");
+            throw ELzrw1Exception("Lzrw1 : Error reading from input file : " + FInputFile + " (LZRW1/KH)");
+        }
+        Application.ProcessMessages();
+        FBytesIn += FInCount;
+        FOutCount = FLzr->CompressBlock(FInBuffer, FOutBuffer, static_cast<std::uint16_t>(FInCount));
+
+        const std::uint8_t length[2] = {static_cast<std::uint8_t>(FOutCount),
+                                        static_cast<std::uint8_t>(FOutCount >> 8)};
+        FIoResult = WriteOutput(length, 2);
+        CheckWrite(FIoResult, 2);
+        FBytesOut += FIoResult;
+        FIoResult = WriteOutput(FOutBuffer, static_cast<std::int32_t>(FOutCount));
+        CheckWrite(FIoResult, static_cast<std::int32_t>(FOutCount));
+        FBytesOut += FIoResult;
+        ShowCounts("(LZRW1/KH)");
+    }
+}
+
+void Tlzrw1::LzrwDecompress()
+{
+    std::uint8_t field[4];
+    FIoResult = ReadInput(field, 4);
+    CheckRead(FIoResult, 4);
+    FBytesIn += 4;
+    const auto size = static_cast<std::int32_t>(GetLE32(field));
+
+    while (FOutCount == static_cast<std::uint32_t>(BlockSize)) {
+        std::uint8_t length[2];
+        FIoResult = ReadInput(length, 2);
+        CheckRead(FIoResult, 2);
+        FInCount = length[0] | length[1] << 8;
+        // No sound item is longer than a stored full block, and the buffer
+        // holds no more than that.
+        if (FInCount > MaxPackedItem)
+            throw ELzrw1Exception(LzrwDamaged);
+        FIoResult = ReadInput(FInBuffer, FInCount);
+        CheckRead(FIoResult, FInCount);
+        FBytesIn += FIoResult + 2;
+
+        bool damaged = false;
+        FOutCount = TLZR::DecompressBlock(FInBuffer, FOutBuffer, static_cast<std::uint16_t>(FInCount), damaged);
+        if (damaged)
+            throw ELzrw1Exception(LzrwDamaged);
+        // A sound stream never expands past its size: stop before writing more.
+        if (static_cast<std::int64_t>(FBytesOut) + FOutCount > size)
+            throw ELzrw1Exception(LzrwMismatch);
+
+        FIoResult = WriteOutput(FOutBuffer, static_cast<std::int32_t>(FOutCount));
+        CheckWrite(FIoResult, static_cast<std::int32_t>(FOutCount));
+        FBytesOut += FIoResult;
+        ShowCounts("(LZRW1/KH)");
+    }
+
+    if (FBytesOut != size)
+        throw ELzrw1Exception(LzrwMismatch);
+}
+
+void Tlzrw1::LzhRead(void* Buffer, std::uint16_t Count, std::uint16_t& Done)
+{
+    const bool waiting = FLzhInPos <= FLzhInFill && FLzhInPos + Count <= FLzhInFill + 1;
+    if (!waiting) {
+        if (FLzhInFill < FLzhInPos) {
+            FLzhInFill = ReadInput(FLzhInBuf, BlockSize);
+            if (FLzhInFill < 0)
+                ThrowLzhReadError();
+            FBytesIn += FLzhInFill;
+        } else {
+            const std::int32_t n = FLzhInFill - FLzhInPos + 1;
+            std::memmove(FLzhInBuf, FLzhInBuf + (FLzhInPos - 1), static_cast<std::size_t>(n));
+            FIoResult = ReadInput(FLzhInBuf + n, BlockSize - n);
+            if (FIoResult < 0)
+                ThrowLzhReadError();
+            FBytesIn += FIoResult;
+            FLzhInFill = n + FIoResult;
+        }
+        Application.ProcessMessages();
+        ShowCounts("(LZH)");
+        if (FLzhInFill == 0) {
+            Done = 0;
+            return;
+        }
+        FLzhInPos = 1;
+    }
+    std::memcpy(Buffer, FLzhInBuf + (FLzhInPos - 1), Count);
+    FLzhInPos = static_cast<std::uint16_t>(FLzhInPos + Count);
+    Done = Count;
+    if (FLzhInPos > FLzhInFill + 1)
+        Done = static_cast<std::uint16_t>(Count - (FLzhInPos - (FLzhInFill + 1)));
+}
+
+void Tlzrw1::ThrowLzhReadError()
+{
+    if (FUseStream)
+        throw ELzrw1Exception("Lzrw1 : Error reading from input stream ! (LZH)");
+    throw ELzrw1Exception("Lzrw1 : Error reading from input file : " + FInputFile + " (LZH)");
+}
+
+void Tlzrw1::LzhWriteOut()
+{
+    const std::int32_t waiting = FLzhOutPos - 1;
+    FIoResult = WriteOutput(FLzhOutBuf, waiting);
+    CheckWrite(FIoResult, waiting);
+    FBytesOut += FIoResult;
+}
+
+void Tlzrw1::LzhWrite(void* Buffer, std::uint16_t Count, std::uint16_t& Done)
+{
+    if (Count == 0) {
+        LzhWriteOut();
+        ShowCounts("(LZH)");
+        return;
+    }
+    if (FLzhOutPos > BlockSize || FLzhOutPos + Count > BlockSize + 1) {
+        LzhWriteOut();
+        FLzhOutPos = 1;
+        ShowCounts("(LZH)");
+    }
+    std::memcpy(FLzhOutBuf + (FLzhOutPos - 1), Buffer, Count);
+    FLzhOutPos = static_cast<std::uint16_t>(FLzhOutPos + Count);
+    Done = Count;
+}
+
+void Tlzrw1::LzhCompress()
+{
+    FLzhRead = TLzhIOProc::Bind<Tlzrw1, &Tlzrw1::LzhRead>(this);
+    FLzhWrite = TLzhIOProc::Bind<Tlzrw1, &Tlzrw1::LzhWrite>(this);
+    FLzhInFill = 0;
+    FLzhInPos = 1;
+    FLzhOutPos = 1;
+
+    LzhSource in(*this);
+    LzhSink out(*this, INT64_MAX);
+    std::int32_t count = 0;
+    FLzh->Encode(in, out, count);
+    in.Sync();
+    out.Sync();
+
+    std::uint16_t done = 0;
+    LzhWrite(nullptr, 0, done);
+}
+
+void Tlzrw1::LzhDecompress()
+{
+    FLzhRead = TLzhIOProc::Bind<Tlzrw1, &Tlzrw1::LzhRead>(this);
+    FLzhWrite = TLzhIOProc::Bind<Tlzrw1, &Tlzrw1::LzhWrite>(this);
+
+    std::uint8_t field[4];
+    FIoResult = ReadInput(field, 4);
+    CheckRead(FIoResult, 4);
+    FBytesIn += 4;
+    const auto size = static_cast<std::int32_t>(GetLE32(field));
+
+    FLzhInPos = 1;
+    FLzhInFill = 0;
+    FLzhOutPos = 1;
+
+    LzhSource in(*this);
+    in.LimitReadAhead();
+    LzhSink out(*this, std::max<std::int32_t>(size, 0));
+    FLzh->Decode(in, out, size);
+    in.Sync();
+    out.Sync();
+
+    std::uint16_t done = 0;
+    LzhWrite(nullptr, 0, done);
+    if (FBytesOut != size)
+        throw ELzrw1Exception(LzhMismatch);
+    // The decoder reads zero bits past the end of its input; a stream that
+    // needed any of them was cut short or damaged.
+    if (in.PastEnd() * 8 > FLzh->PendingReadBits())
+        throw ELzrw1Exception(LzhTruncated);
+}
+
+TCompressMode Tlzrw1::Advise()
+{
+    TCompressMode result = TCompressMode::Good;
+    std::int64_t oldPosition = 0;
+    if (FUseStream) {
+        SetCaption("Guessing the best compression mode for the inputstream");
+        oldPosition = FInStream ? FInStream->Position() : 0;
+    } else {
+        SetCaption("Guessing the best compression mode for : " + FInputFile);
+    }
+
+    Operation op(*this, "Lzrw1 advise : Error getting I/O buffers");
+
+    std::int64_t size = -1;
+    try {
+        size = FUseStream ? (FInStream ? FInStream->Size() : -1) : FileLength(FInputFile);
+    } catch (...) {
+        size = -1;
+    }
+    if (size < 0) {
+        if (FUseStream)
+            throw ELzrw1Exception("Lzrw1 advise : can not get size of inputstream !");
+        throw ELzrw1Exception("Lzrw1 advise : can not get the size of : " + FInputFile);
+    }
+    FInputSize = static_cast<std::int32_t>(std::min<std::int64_t>(size, INT32_MAX));
+
+    if (FUseStream) {
+        if (FInStream->Seek(0, TSeekOrigin::soBeginning) < 0)
+            throw ELzrw1Exception("Lzrw1 edvise : can not initialize the input stream!");
+    } else {
+        FInHandle = FileOpen(FInputFile);
+        if (FInHandle < 0) {
+            FInHandle = 0;
+            throw ELzrw1Exception("Lzrw1 advise : can open input file : " + FInputFile);
+        }
+    }
+
+    // From here on a stream goes back to where it was, however Advise ends;
+    // the file is closed by the operation.
+    struct RestorePosition {
+        TStream* stream;
+        std::int64_t position;
+        ~RestorePosition()
+        {
+            if (stream)
+                stream->Seek(position, TSeekOrigin::soBeginning);
+        }
+    } restore{FUseStream ? FInStream : nullptr, oldPosition};
+
+    if (FInputSize < AdviseMinSize) {
+        FCompressMode = TCompressMode::Good;
+        SetCaption("Lzrw1 recommends GOOD compression :  small file !!");
+        return TCompressMode::Good;
+    }
+
+    auto sample = [&](std::int64_t offset) -> std::int32_t {
+        if (FUseStream)
+            FInStream->Seek(offset, TSeekOrigin::soBeginning);
+        else
+            FileSeek(FInHandle, offset, TSeekOrigin::soBeginning);
+        FInCount = ReadInput(FInBuffer, BlockSize);
+        if (FInCount < 0) {
+            if (FUseStream)
+                throw ELzrw1Exception("Lzrw1 advise : input stream read error !");
+            throw ELzrw1Exception("Lzrw1 advise : read error on input file : " + FInputFile);
+        }
+        Application.ProcessMessages();
+        return FInCount;
+    };
+
+    const std::int64_t whole = FInputSize;
+    const std::int32_t read1 = sample((whole / 3) & ~std::int64_t{BlockSize - 1});
+    const std::int32_t packed1 = FLzr->CompressBlock(FInBuffer, FOutBuffer, static_cast<std::uint16_t>(read1));
+    const std::int32_t read2 = sample((2 * whole / 3) & ~std::int64_t{BlockSize - 1});
+    const std::int32_t packed2 = FLzr->CompressBlock(FInBuffer, FOutBuffer, static_cast<std::uint16_t>(read2));
+
+    const std::int64_t sampled = static_cast<std::int64_t>(read1) + read2;
+    const std::int64_t packed = static_cast<std::int64_t>(packed1) + packed2;
+    if (sampled == 0) {
+        // The size promised data that was not there; the safe answer is Good.
+        SetCaption("Lzrw1 recommends GOOD compression : 0%.");
+        return TCompressMode::Good;
+    }
+    const std::int64_t limit = static_cast<std::int64_t>(FThreshold) * sampled / 100;
+    const std::int64_t percent = packed * 100 / sampled;
+    if (packed < limit) {
+        result = TCompressMode::Fast;
+        SetCaption("Lzrw1 recommends FAST compression : " + std::to_string(percent) + "%.");
+    } else {
+        SetCaption("Lzrw1 recommends GOOD compression : " + std::to_string(percent) + "%.");
+    }
+    return result;
+}
+
+} // namespace zarvo

@@ -60,6 +60,9 @@ protected:
     void CheckWrite(std::int32_t returned, std::int32_t asked);
     void CheckRead(std::int32_t returned, std::int32_t asked);
     void ShowProgress(const std::string& text);
+    // ShowProgress with "<tag> Bytes in : N Bytes out : M", composed only
+    // when the control is visible.
+    void ShowCounts(const char* tag);
 
     void LzrwCompress();
     void LzrwDecompress();
@@ -68,6 +71,8 @@ protected:
     void LzhWrite(void* Buffer, std::uint16_t Count, std::uint16_t& Done);
     void LzhCompress();
     void LzhDecompress();
+    void LzhWriteOut(); // writes the waiting output bytes and counts them
+    [[noreturn]] void ThrowLzhReadError();
 
     // Raw transfers on whichever input or output the mode names.
     std::int32_t ReadInput(void* buffer, std::int32_t count);
@@ -104,7 +109,8 @@ protected:
 
 private:
     class Operation;
-    friend class Operation;
+    class LzhSource;
+    class LzhSink;
     std::string FOutTempName; // file mode: the output is written here, then renamed
 };
 

@@ -108,14 +108,36 @@ THandle FileCreate(const std::string& name)
     return AboveStandard(::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
 }
 
+namespace {
+
+// Where the output really goes: the file a symbolic link points at.
+std::string ResolvedTarget(const std::string& target)
+{
+    struct stat lst {};
+    if (::lstat(target.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode))
+        return target;
+    char buf[PATH_MAX];
+    if (::realpath(target.c_str(), buf) == nullptr)
+        return target; // dangling link: replace the link itself
+    return buf;
+}
+
+} // namespace
+
 THandle FileCreateBeside(const std::string& target, std::string& tempName)
 {
+    tempName.clear();
     if (IsHeld(target))
         return -1;
     struct stat st {};
-    if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        return -1;
-    std::string pattern = DirectoryOf(target) + "." + BaseOf(target) + ".XXXXXX";
+    if (::stat(target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return -1;
+        if (!S_ISREG(st.st_mode))
+            return AboveStandard(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    }
+    const std::string real = ResolvedTarget(target);
+    std::string pattern = DirectoryOf(real) + "." + BaseOf(real) + ".XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     const int fd = AboveStandard(::mkostemp(buf.data(), O_CLOEXEC));
@@ -125,6 +147,13 @@ THandle FileCreateBeside(const std::string& target, std::string& tempName)
     ::fchmod(fd, 0666 & ~CurrentUmask());
     tempName.assign(buf.data());
     return fd;
+}
+
+bool FileCommit(const std::string& tempName, const std::string& target)
+{
+    if (tempName.empty())
+        return true;
+    return FileRename(tempName, ResolvedTarget(target));
 }
 
 std::int32_t FileRead(THandle handle, void* buffer, std::int32_t count)
@@ -250,10 +279,11 @@ void WriteWholeFile(const std::string& name, const void* data, std::size_t size)
         done += static_cast<std::size_t>(piece);
     }
     const int err = errno;
-    ok = ok && ::fsync(h) == 0;
+    ok = ok && (temp.empty() || ::fsync(h) == 0);
     ::close(h);
-    if (!ok || !FileRename(temp, name)) {
-        DeleteFile(temp);
+    if (!ok || !FileCommit(temp, name)) {
+        if (!temp.empty())
+            DeleteFile(temp);
         throw Exception("Cannot write file \"" + name + "\". " + std::strerror(ok ? errno : err));
     }
 }

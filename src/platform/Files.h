@@ -21,10 +21,16 @@ using THandle = std::int32_t;
 THandle FileOpen(const std::string& name);
 // Creates or replaces a file for reading and writing.
 THandle FileCreate(const std::string& name);
-// Creates a fresh file beside `target` (same folder) for writing; its name goes
-// to `tempName`. Fails when `target` is held open by FileOpen. Commit it with
-// FileRename(tempName, target), or delete it.
+// Opens the output of an operation that must not destroy `target` when it
+// fails: creates a fresh file beside it (same folder) and puts its name in
+// `tempName`; FileCommit renames it into place, DeleteFile drops it. When
+// `target` is a device or a pipe (/dev/null, /dev/stdout) it is opened for
+// writing as it is and `tempName` is left empty: nothing to commit or delete.
+// A symbolic link is followed, so the file it points at is replaced.
+// Fails when `target` is held open by FileOpen, or is a folder.
 THandle FileCreateBeside(const std::string& target, std::string& tempName);
+// Renames the file made by FileCreateBeside onto `target` (following a link).
+bool FileCommit(const std::string& tempName, const std::string& target);
 
 // Reads until `count` bytes or the end of the file; short only at the end.
 std::int32_t FileRead(THandle handle, void* buffer, std::int32_t count);

@@ -37,7 +37,7 @@ public:
     void Clear();
     const std::uint8_t* Memory() const noexcept { return FData.data(); }
     std::uint8_t* Memory() noexcept { return FData.data(); }
-    const std::vector<std::uint8_t>& Bytes() const noexcept { return FData; }
+    const std::vector<std::uint8_t>& Data() const noexcept { return FData; }
 
     // Replaces the content with the file's bytes; the position goes to 0.
     // Raises Exception when the file cannot be read.

@@ -1,0 +1,40 @@
+// Compress in each mode, then Decompress: the bytes come back, in stream mode.
+#include "component/LZRW1.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+class Harness : public zarvo::Tlzrw1 {
+public:
+    Harness(zarvo::TStream* in, zarvo::TStream* out) : Tlzrw1(nullptr)
+    {
+        FInStream = in;
+        FOutStream = out;
+        SetUseStream(true);
+        SetVisible(false);
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    const auto mode = static_cast<zarvo::TCompressMode>(data[0] % 3);
+    zarvo::TMemoryStream raw, packed, back;
+    raw.Write(data + 1, static_cast<std::int32_t>(size - 1));
+    raw.Seek(0, zarvo::TSeekOrigin::soBeginning);
+    Harness pack(&raw, &packed);
+    pack.SetCompressMode(mode);
+    pack.Compress();
+    packed.Seek(0, zarvo::TSeekOrigin::soBeginning);
+    Harness unpack(&packed, &back);
+    if (unpack.Decompress() != static_cast<std::int32_t>(size - 1) || back.Size() != static_cast<std::int64_t>(size - 1) ||
+        (size > 1 && std::memcmp(back.Memory(), data + 1, size - 1) != 0))
+        std::abort();
+    return 0;
+}
