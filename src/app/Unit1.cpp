@@ -235,6 +235,21 @@ void TForm1::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void TForm1::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (FSized)
+        return;
+    FSized = true;
+    // The outer size counts the frame, which the window system tells only
+    // once the window is shown.
+    QTimer::singleShot(0, this, [this] {
+        const QSize frame = frameGeometry().size() - size();
+        if (frame.width() > 0 || frame.height() > 0)
+            resize(QSize(FormWidth, FormHeight) - frame);
+    });
+}
+
 void TForm1::UpdateActions()
 {
     const bool idle = !FBusy && !FClosed;

@@ -97,6 +97,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void CreateToolBar();
@@ -112,6 +113,7 @@ private:
     bool FBusy = false;
     bool FCloseWanted = false;
     bool FClosed = false;
+    bool FSized = false;
 };
 
 // The main window, created at start-up.

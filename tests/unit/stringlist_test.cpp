@@ -69,7 +69,7 @@ TEST(StringList, SaveWritesEveryLineWithCrLfAndNothingElse)
     list.Add(std::string("z\0z", 3));
     TMemoryStream stream;
     list.SaveToStream(stream);
-    const std::string bytes(stream.Bytes().begin(), stream.Bytes().end());
+    const std::string bytes(stream.Data().begin(), stream.Data().end());
     EXPECT_EQ(bytes, std::string("a\r\n\r\nz\0z\r\n", 10));
     EXPECT_EQ(list.Text(), bytes);
 }
