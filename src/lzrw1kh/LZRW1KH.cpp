@@ -242,20 +242,30 @@ std::uint16_t TLZR::DecompressBlock(const std::uint8_t* Source, std::uint8_t* De
             w = (unsigned(Source[i]) << 8) | Source[i + 1];
             i += 2;
             k = 16;
-            // Sixteen literals in a row: one wide move instead of sixteen.
-            if (w == 0 && n - i >= 16 && MaxOutput - o >= 16) {
-                std::memcpy(Dest + o, Source + i, 16);
-                o += 16;
-                i += 16;
-                k = 0;
-                continue;
-            }
         }
 
         if (!(w & 0x8000)) {
-            if (o >= MaxOutput)
+            // Consecutive literals of this group move together. The zero bits
+            // that close the last group stop at the block's end.
+            unsigned lits = std::min(unsigned(std::countl_zero(std::uint16_t(w))), k);
+            lits = std::min(lits, n - i);
+            if (lits > MaxOutput - o) {
+                std::memcpy(Dest + o, Source + i, MaxOutput - o);
+                o = MaxOutput;
                 goto damaged;
-            Dest[o++] = Source[i++];
+            }
+            if (n - i >= 16 && MaxOutput - o >= 16) {
+                Store64(Dest + o, Load64(Source + i));
+                Store64(Dest + o + 8, Load64(Source + i + 8));
+            } else {
+                for (unsigned j = 0; j < lits; ++j)
+                    Dest[o + j] = Source[i + j];
+            }
+            o += lits;
+            i += lits;
+            w <<= lits;
+            k -= lits;
+            continue;
         } else {
             if (n - i < 2)
                 goto damaged;

@@ -535,6 +535,18 @@ Bytes EightLongRuns(std::uint16_t control)
     return b;
 }
 
+// One group of sixteen runs of 0x5A filling 32763 bytes, leaving 5.
+Bytes SixteenRuns()
+{
+    Bytes b = {0x40, 0xFF, 0xFF};
+    for (int i = 0; i < 7; ++i)
+        b.insert(b.end(), {0x00, 0x0F, 0xEF, 0x5A}); // 4095
+    for (int i = 0; i < 8; ++i)
+        b.insert(b.end(), {0x00, 0x00, 0x00, 0x5A}); // 16
+    b.insert(b.end(), {0x00, 0x0F, 0x72, 0x5A});     // 3970
+    return b;
+}
+
 std::vector<DamagedBlock> DamagedBlocks()
 {
     const Bytes sixteen = Repeat('x', 16);
@@ -563,6 +575,10 @@ std::vector<DamagedBlock> DamagedBlocks()
         {"ExactlyFull", Cat({EightLongRuns(0xFF00), Repeat('q', 8)}), Cat({full, Repeat('q', 8)}), false},
         {"LiteralPastFull", Cat({EightLongRuns(0xFF00), Repeat('q', 8), {0x00, 0x00, 'r'}}),
          Cat({full, Repeat('q', 8)}), true},
+        {"LiteralsRunningPastFull", Cat({SixteenRuns(), {0x00, 0x00}, Ascii("abcdefghij")}),
+         Cat({Repeat(0x5A, 32763), Ascii("abcde")}), true},
+        {"LiteralsFillingUp", Cat({SixteenRuns(), {0x00, 0x00}, Ascii("abcde")}),
+         Cat({Repeat(0x5A, 32763), Ascii("abcde")}), false},
         {"RunPastFull", Cat({EightLongRuns(0xFF80), {0x00, 0x00, 0x00, 0x41}}), full, true},
         {"CopyPastFull", Cat({EightLongRuns(0xFF80), {0x00, 0x16}}), full, true},
         {"CopyFillingUp", Cat({EightLongRuns(0xFF80), {0x00, 0x15}}), Repeat(0x5A, kMaxBlock), false},
