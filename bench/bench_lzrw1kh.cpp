@@ -108,4 +108,3 @@ BENCHMARK(BM_Lzrw1KH_DecompressBlock)->Unit(benchmark::kMillisecond);
 } // namespace
 
 // The bench target links Google Benchmark without its main.
-BENCHMARK_MAIN();
