@@ -107,11 +107,12 @@ QString Quoted(const std::string& fileName)
     return QStringLiteral("„%1”").arg(QFileInfo(FromFileName(fileName)).fileName());
 }
 
+// The packed size as a share of the text's, as the component counts it.
 QString Ratio(long long packed, long long text)
 {
     if (text <= 0)
         return QString();
-    return QStringLiteral(" (%1%)").arg(packed * 100 / text);
+    return QStringLiteral(", stopień kompresji %1%").arg(packed * 100 / text);
 }
 
 constexpr int FormLeft = 268;

@@ -474,7 +474,7 @@ private slots:
                  qPrintable(statuses.join(" | ")));
         const QString done = form->StatusText();
         QVERIFY2(done.startsWith(QStringLiteral("Rozpakowano „p.ZarvoPak”: ")), qPrintable(done));
-        QVERIFY2(done.contains(BytesText(qint64(text.size())) + QStringLiteral(" (")), qPrintable(done));
+        QVERIFY2(done.contains(BytesText(qint64(text.size())) + QStringLiteral(", stopień kompresji ")), qPrintable(done));
         QVERIFY2(done.endsWith(QStringLiteral(" wierszy.")) || done.endsWith(QStringLiteral(" wiersze.")),
                  qPrintable(done));
     }
