@@ -8,6 +8,7 @@
 #include "platform/Files.h"
 
 #include <QAction>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -365,6 +366,67 @@ private slots:
         QCOMPARE(seen[1].defaultExt, std::string(".txt"));
         QCOMPARE(seen[1].fileName, file("a.txt"));
         QCOMPARE(seen[2].fileName, file("a.txt")); // a cancel keeps it
+    }
+
+    // Qt's own dialog gets the settings: the folder, the filter written the
+    // Qt way, the name chosen last; and it takes a typed name that does not
+    // exist yet.
+    void qtDialogShowsTheSettings()
+    {
+        TFileDialog dialog(TFileDialog::TKind::Open, form);
+        dialog.InitialDir = dir.path().toStdString() + "/";
+        dialog.Filter = "Pliki pakera Zarvo|*.ZarvoPak";
+        QString folder, selected;
+        QStringList filters;
+        bool acceptOpen = false;
+        const QString typed = path("not-there-yet.ZarvoPak");
+        auto answer = [&](bool accept) {
+            QTimer::singleShot(0, this, [&, accept] {
+                QTRY_VERIFY(qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr);
+                auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                folder = box->directory().absolutePath();
+                filters = box->nameFilters();
+                selected = box->selectedFiles().value(0);
+                acceptOpen = box->acceptMode() == QFileDialog::AcceptOpen;
+                if (!accept) {
+                    box->reject();
+                    return;
+                }
+                box->selectFile(typed);
+                static_cast<QDialog*>(box)->accept(); // the slot is public on QDialog
+            });
+        };
+        answer(true);
+        QVERIFY(dialog.Execute());
+        QCOMPARE(folder, QDir(dir.path()).absolutePath());
+        QCOMPARE(filters, QStringList{"Pliki pakera Zarvo (*.ZarvoPak)"});
+        QVERIFY(acceptOpen);
+        QCOMPARE(dialog.FileName, typed.toStdString());
+
+        answer(false);
+        QVERIFY(!dialog.Execute());
+        QCOMPARE(selected, typed); // offered again
+        QCOMPARE(dialog.FileName, typed.toStdString());
+    }
+
+    // A typed name without extension that names no file gets the default
+    // extension; an existing file is taken as it is.
+    void defaultExtensionCompletesATypedName()
+    {
+        WriteFile(path("plain"), "x");
+        TFileDialog dialog(TFileDialog::TKind::Open, form);
+        dialog.DefaultExt = ".txt";
+        std::string answer;
+        dialog.SetChooser([&](const TFileDialog&) { return std::optional<std::string>(answer); });
+        answer = file("plain");
+        QVERIFY(dialog.Execute());
+        QCOMPARE(dialog.FileName, file("plain"));
+        answer = file("typed");
+        QVERIFY(dialog.Execute());
+        QCOMPARE(dialog.FileName, file("typed.txt"));
+        answer = file("typed.md");
+        QVERIFY(dialog.Execute());
+        QCOMPARE(dialog.FileName, file("typed.md"));
     }
 
     void cancelChangesNothing_data()
