@@ -34,6 +34,8 @@ const KnownStream kKnownStreams[] = {
     {"empty", "", {0xC6, 0x00}},
 };
 
+void PrintTo(const KnownStream& k, std::ostream* os) { *os << k.name; }
+
 class LzhKnownStream : public ::testing::TestWithParam<KnownStream> {};
 
 TEST_P(LzhKnownStream, EncodesToTheseBytesAndBack)
@@ -186,6 +188,8 @@ const RoundTripCase kRoundTrips[] = {
     {"alice", [] { return ReadTestFile("alice29.txt"); }},
 };
 
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+
 class LzhRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(LzhRoundTrip, DecodesToTheInput)
@@ -228,6 +232,45 @@ TEST(LzhStream, RunsOnOneObjectAreIndependent)
     EXPECT_EQ(Decode(aAlone, static_cast<std::int32_t>(a.size()), &z), a);
     EXPECT_EQ(Encode(a, nullptr, &z), aAlone);
     EXPECT_EQ(Encode(b, nullptr, &z), bAlone);
+}
+
+} // namespace
+} // namespace zarvo
+
+namespace zarvo {
+namespace {
+
+using namespace lzhtest;
+
+// Streams recorded from the codec as it stands; they pin every output byte of
+// longer inputs, so that a change to the inner loops cannot alter the format.
+TEST(LzhStream, LongerStreamsStayByteForByteTheSame)
+{
+    const Bytes alice = ReadTestFile("alice29.txt");
+    const Bytes xargs = ReadTestFile("xargs.1");
+    Bytes mixed;
+    while (mixed.size() < 1'500'000) {
+        mixed.insert(mixed.end(), alice.begin(), alice.end());
+        mixed.insert(mixed.end(), xargs.begin(), xargs.end());
+    }
+    const struct {
+        const char* name;
+        Bytes input;
+        std::size_t size;
+        std::uint64_t hash;
+    } cases[] = {
+        {"alice", alice, 64947, 0x405478b7809d3301ull},
+        {"xargs", xargs, 1848, 0xac346df67c12e971ull},
+        {"mixed", mixed, 664665, 0x7ca4144e3394086full},
+        {"random_9_values", RandomBytes(200000, 77, 9), 98429, 0x2f7c0895e4cbf1a1ull},
+        {"random_bytes", RandomBytes(100000, 78), 100174, 0xe6a0e8148980b343ull},
+        {"zeros", Bytes(1 << 20, 0), 21888, 0xa7c2484b776363eeull},
+    };
+    for (const auto& c : cases) {
+        const Bytes stream = Encode(c.input);
+        EXPECT_EQ(stream.size(), c.size) << c.name;
+        EXPECT_EQ(Fnv1a(stream), c.hash) << c.name;
+    }
 }
 
 } // namespace
