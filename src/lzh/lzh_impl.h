@@ -93,77 +93,104 @@ inline void TLZH::ResetTree() noexcept
     for (int i = 0; i <= NoNode; ++i) FTreeParent[i] = NoNode;
 }
 
+namespace lzh {
+
+inline std::uint64_t Load64(const std::uint8_t* p) noexcept
+{
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// Compares the strings at key and cand from offset 1 on. Returns the first
+// differing offset (60 when offsets 1..59 agree) and sets greater when key's
+// byte there is the larger. Reads stay within the 59 bytes behind each start.
+inline int CompareStrings(const std::uint8_t* key, const std::uint8_t* cand, bool& greater) noexcept
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        // Words at offsets 1, 9, ..., 49, then one ending at offset 59 (its
+        // first bytes are already known to agree). Read as big-endian
+        // numbers, two words order like their first differing bytes.
+        for (int o = 1; o < 57; o += 8) {
+            const std::uint64_t a = Load64(key + o);
+            const std::uint64_t b = Load64(cand + o);
+            if (a != b) {
+                greater = __builtin_bswap64(a) > __builtin_bswap64(b);
+                return o + std::countr_zero(a ^ b) / 8;
+            }
+        }
+        const std::uint64_t a = Load64(key + 52);
+        const std::uint64_t b = Load64(cand + 52);
+        greater = __builtin_bswap64(a) > __builtin_bswap64(b);
+        return a == b ? MaxMatch : 52 + std::countr_zero(a ^ b) / 8;
+    } else {
+        int i = 1;
+        while (i < MaxMatch && key[i] == cand[i]) ++i;
+        greater = i < MaxMatch && key[i] > cand[i];
+        return i;
+    }
+}
+
+} // namespace lzh
+
 inline void TLZH::InsertString(int Pos) noexcept
 {
     using namespace lzh;
-    const std::uint8_t* key = FWindow + Pos;
+    std::int16_t* const left = FLeftChild;
+    std::int16_t* const right = FRightChild;
+    std::int16_t* const parent = FTreeParent;
+    const std::uint8_t* const window = FWindow;
+    const std::uint8_t* const key = window + Pos;
+    right[Pos] = NoNode;
+    left[Pos] = NoNode;
+
+    // The best match so far as one number: longer wins, then the smaller
+    // distance code. 0 while no candidate agrees in 3 bytes or more.
+    std::uint32_t best = 0;
     int node = FirstRoot + key[0];
-    int cmp = 1;
-    FRightChild[Pos] = NoNode;
-    FLeftChild[Pos] = NoNode;
-    FMatchLen = 0;
-    int p;
-    for (;;) {
-        std::int16_t* link = cmp >= 0 ? &FRightChild[node] : &FLeftChild[node];
-        if (*link == NoNode) {
-            *link = static_cast<std::int16_t>(Pos);
-            FTreeParent[Pos] = static_cast<std::int16_t>(node);
-            return;
-        }
-        p = *link;
-        node = p;
-
-        // First differing offset in 1..59, or 60 when the strings agree.
-        const std::uint8_t* cand = FWindow + p;
-        int i;
-        if constexpr (std::endian::native == std::endian::little) {
-            i = MaxMatch;
-            for (int o = 1; o < 57; o += 8) {
-                std::uint64_t a, b;
-                std::memcpy(&a, key + o, 8);
-                std::memcpy(&b, cand + o, 8);
-                if (const std::uint64_t x = a ^ b) {
-                    i = o + std::countr_zero(x) / 8;
-                    goto compared;
-                }
-            }
-            {
-                // Offsets 57..59: one word ending at offset 59; 52..56 are known equal.
-                std::uint64_t a, b;
-                std::memcpy(&a, key + 52, 8);
-                std::memcpy(&b, cand + 52, 8);
-                if (const std::uint64_t x = a ^ b) i = 52 + std::countr_zero(x) / 8;
-            }
-        compared:;
-        } else {
-            i = 1;
-            while (i < MaxMatch && key[i] == cand[i]) ++i;
-        }
-        if (i < MaxMatch) cmp = int(key[i]) - int(cand[i]);
-
-        if (i >= MinMatch) {
-            const int d = ((Pos - p) & WindowMask) - 1;
-            if (i > FMatchLen) {
-                FMatchLen = static_cast<std::int16_t>(i);
-                FMatchDist = static_cast<std::int16_t>(d);
-            }
-            if (FMatchLen < MaxMatch && i == FMatchLen && d < FMatchDist) FMatchDist = static_cast<std::int16_t>(d);
-        }
-        if (FMatchLen >= MaxMatch) break;
+    int p = right[node]; // a root has only its right link
+    if (p == NoNode) {
+        right[node] = static_cast<std::int16_t>(Pos);
+        parent[Pos] = static_cast<std::int16_t>(node);
+        FMatchLen = 0;
+        return;
     }
+    for (;;) {
+        // Both links are fetched while the strings are compared, so the next
+        // node is a selection rather than a load that waits for the result.
+        const int l = left[p];
+        const int r = right[p];
+        bool greater;
+        const int i = CompareStrings(key, window + p, greater);
+        const std::uint32_t d = static_cast<std::uint32_t>(((Pos - p) & WindowMask) - 1);
+        const std::uint32_t candidate = i >= MinMatch ? (std::uint32_t(i) << 12) | (WindowMask - d) : 0;
+        best = candidate > best ? candidate : best;
+        if (i == MaxMatch) break;
+        node = p;
+        // A mask rather than a branch: the direction is close to a coin toss.
+        p = l ^ ((l ^ r) & -static_cast<int>(greater));
+        if (p == NoNode) {
+            (greater ? right : left)[node] = static_cast<std::int16_t>(Pos);
+            parent[Pos] = static_cast<std::int16_t>(node);
+            break;
+        }
+    }
+    FMatchLen = static_cast<std::int16_t>(best >> 12);
+    if (best != 0) FMatchDist = static_cast<std::int16_t>(WindowMask - (best & WindowMask));
+    if (FMatchLen < MaxMatch) return;
 
     // A string equal in all 60 bytes: Pos takes p's place, p leaves the tree.
-    FTreeParent[Pos] = FTreeParent[p];
-    FLeftChild[Pos] = FLeftChild[p];
-    FRightChild[Pos] = FRightChild[p];
-    FTreeParent[FLeftChild[p]] = static_cast<std::int16_t>(Pos);
-    FTreeParent[FRightChild[p]] = static_cast<std::int16_t>(Pos);
-    const int q = FTreeParent[p];
-    if (FRightChild[q] == p)
-        FRightChild[q] = static_cast<std::int16_t>(Pos);
+    parent[Pos] = parent[p];
+    left[Pos] = left[p];
+    right[Pos] = right[p];
+    parent[left[p]] = static_cast<std::int16_t>(Pos);
+    parent[right[p]] = static_cast<std::int16_t>(Pos);
+    const int q = parent[p];
+    if (right[q] == p)
+        right[q] = static_cast<std::int16_t>(Pos);
     else
-        FLeftChild[q] = static_cast<std::int16_t>(Pos);
-    FTreeParent[p] = NoNode;
+        left[q] = static_cast<std::int16_t>(Pos);
+    parent[p] = NoNode;
 }
 
 inline void TLZH::RemoveString(int p) noexcept
