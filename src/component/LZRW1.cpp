@@ -377,6 +377,10 @@ std::int32_t Tlzrw1::Compress()
         LzrwCompress();
     else
         LzhCompress();
+    // A file that changed its length while it was read would give a packed
+    // file whose header does not match its payload.
+    if (!FUseStream && FBytesIn != FInputSize)
+        throw ELzrw1Exception("Lzrw1 : Error reading from input file : " + FInputFile);
 
     op.Close();
 

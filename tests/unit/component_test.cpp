@@ -449,3 +449,30 @@ TEST(FastThreads, AFailedWriteEndsTheOperationCleanly)
     c.SetThreads(4);
     EXPECT_EQ(MessageOf([&] { c.Compress(); }), "Lzrw1 : Error writing to output stream !");
 }
+
+TEST_F(FileMode, AnInputThatChangesWhileReadIsAReadError)
+{
+    // The message pump runs after the first block is read: change the file then.
+    for (TCompressMode mode : {TCompressMode::Fast, TCompressMode::Good}) {
+        for (bool shrink : {true, false}) {
+            SCOPED_TRACE(shrink ? "shrinks" : "grows");
+            const std::string src = dir.Write("moving.txt", TextBytes(200000, 1));
+            dir.Write("out.pak", ToBytes("older"));
+            bool changed = false;
+            Application.SetMessagePump([&] {
+                if (changed)
+                    return;
+                changed = true;
+                if (shrink) {
+                    ASSERT_EQ(::truncate(src.c_str(), 40000), 0);
+                } else {
+                    std::ofstream(src, std::ios::app) << std::string(100000, 'x');
+                }
+            });
+            EXPECT_EQ(Pack(src, dir.Path("out.pak"), mode), "Lzrw1 : Error reading from input file : " + src);
+            Application.SetMessagePump({});
+            EXPECT_EQ(dir.Read("out.pak"), ToBytes("older"));
+            EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"moving.txt", "out.pak"}));
+        }
+    }
+}
