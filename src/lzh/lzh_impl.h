@@ -163,7 +163,7 @@ inline void TLZH::InsertString(int Pos) noexcept
         bool greater;
         const int i = CompareStrings(key, window + p, greater);
         const std::uint32_t d = static_cast<std::uint32_t>(((Pos - p) & WindowMask) - 1);
-        const std::uint32_t candidate = i >= MinMatch ? (std::uint32_t(i) << 12) | (WindowMask - d) : 0;
+        const std::uint32_t candidate = ((std::uint32_t(i) << 12) | (WindowMask - d)) & (0u - std::uint32_t(i >= MinMatch));
         best = candidate > best ? candidate : best;
         if (i == MaxMatch) break;
         node = p;
