@@ -157,14 +157,3 @@ BENCHMARK(BM_LzhEncodeCallback)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzhDecodeCallback)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-// The benchmark binary collects every file of bench/; whichever of them is
-// linked first provides main, so this one is weak and yields to any other.
-__attribute__((weak)) int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
