@@ -36,7 +36,8 @@ Options:
   -e, --each          take every argument as an INPUT, each with its default
                       OUTPUT
       --json          info: print a JSON array, for scripts
-  -v, --verbose       print a line per file with its sizes and ratio
+  -v, --verbose       print a line per file with its sizes and ratio, on
+                      standard error
   -q, --quiet         print no warnings, no progress bar and no OK lines
   -h, --help          print this help and exit
   -V, --version       print the version and exit
