@@ -1,35 +1,318 @@
 #include "lzrw1kh/LZRW1KH.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <new>
 
 namespace zarvo {
 
-// Placeholder until the codec lands.
+namespace {
+
+constexpr std::uint8_t FlagCompressed = 0x40;
+constexpr std::uint8_t FlagStored = 0x80;
+constexpr unsigned HashSize = 4096;
+constexpr std::uint16_t NoPosition = 0xFFFF;
+constexpr unsigned MaxDistance = 4095;
+constexpr unsigned MinMatch = 3;
+constexpr unsigned MaxMatch = 18;
+constexpr unsigned MinRun = 16;
+constexpr unsigned MaxRun = 4095;
+constexpr unsigned MaxOutput = TLZR::MaxBlock;
+
+inline unsigned Hash3(const std::uint8_t* s)
+{
+    const std::uint32_t key = (std::uint32_t(s[0]) << 8) ^ (std::uint32_t(s[1]) << 4) ^ s[2];
+    return ((key * 40543u) >> 4) & (HashSize - 1);
+}
+
+inline std::uint64_t Load64(const std::uint8_t* p)
+{
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void Store64(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, sizeof v); }
+
+// Index of the first differing byte in memory order, given a nonzero XOR of
+// two 8-byte loads.
+inline unsigned FirstDifference(std::uint64_t x)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        return unsigned(std::countr_zero(x)) >> 3;
+    else
+        return unsigned(std::countl_zero(x)) >> 3;
+}
+
+// Number of leading bytes that a and b share, at most Limit (<= 18). With
+// the full limit all 18 bytes lie inside the block, so wide loads are safe;
+// near the block's end bytes are compared one at a time and never past it.
+inline unsigned CommonLength(const std::uint8_t* a, const std::uint8_t* b, unsigned Limit)
+{
+    if (Limit == MaxMatch) {
+        std::uint64_t x = Load64(a) ^ Load64(b);
+        if (x)
+            return FirstDifference(x);
+        x = Load64(a + 8) ^ Load64(b + 8);
+        if (x)
+            return 8 + FirstDifference(x);
+        if (a[16] != b[16])
+            return 16;
+        return a[17] == b[17] ? 18 : 17;
+    }
+    unsigned len = 0;
+    while (len < Limit && a[len] == b[len])
+        ++len;
+    return len;
+}
+
+// Length of the run of Source[0] from Source on, at most Limit bytes, all
+// inside the block.
+inline unsigned RunLength(const std::uint8_t* Source, unsigned Limit)
+{
+    const std::uint8_t b = Source[0];
+    if (Limit < 2 || Source[1] != b)
+        return 1;
+    unsigned r = 2;
+    const std::uint64_t pattern = 0x0101010101010101ull * b;
+    while (r + 8 <= Limit) {
+        const std::uint64_t x = Load64(Source + r) ^ pattern;
+        if (x)
+            return r + FirstDifference(x);
+        r += 8;
+    }
+    while (r < Limit && Source[r] == b)
+        ++r;
+    return r;
+}
+
+inline std::uint16_t StoreBlock(const std::uint8_t* Source, std::uint8_t* Dest, unsigned Length)
+{
+    Dest[0] = FlagStored;
+    if (Length)
+        std::memcpy(Dest + 1, Source, Length);
+    return std::uint16_t(Length + 1);
+}
+
+} // namespace
+
 TLZR::TLZR()
 {
-    FHashTable = new (std::nothrow) std::uint16_t[4096];
+    FHashTable = new (std::nothrow) std::uint16_t[HashSize];
     if (!FHashTable)
         throw ELzrw1KHCompressor("LZRW1KH : no memory for HASH table");
 }
 
 TLZR::~TLZR() { delete[] FHashTable; }
 
-std::uint16_t TLZR::CompressBlock(const std::uint8_t*, std::uint8_t* Dest, std::uint16_t)
+bool TLZR::GetMatch(const std::uint8_t* Source, std::uint16_t Position, std::uint16_t Length,
+                    std::uint16_t* Table, std::uint16_t& MatchLength, std::uint16_t& MatchPosition)
 {
-    Dest[0] = 0x80;
-    return 1;
+    const unsigned index = Hash3(Source + Position);
+    const std::uint16_t candidate = Table[index];
+    bool found = false;
+    if (candidate != NoPosition && unsigned(Position - candidate) <= MaxDistance) {
+        MatchPosition = candidate;
+        unsigned len = 0;
+        while (len < MaxMatch && Position + len < Length && Source[Position + len] == Source[candidate + len])
+            ++len;
+        MatchLength = std::uint16_t(len);
+        found = len >= MinMatch;
+    }
+    Table[index] = Position;
+    return found;
 }
 
-std::uint16_t TLZR::DecompressBlock(const std::uint8_t*, std::uint8_t*, std::uint16_t, bool& Damaged)
+std::uint16_t TLZR::CompressBlock(const std::uint8_t* Source, std::uint8_t* Dest, std::uint16_t Length)
 {
+    const unsigned n = Length;
+    std::uint16_t* const table = FHashTable;
+    std::memset(table, 0xFF, HashSize * sizeof *table);
+
+    // The first item would already end at offset 3 or later.
+    if (n < 3)
+        return StoreBlock(Source, Dest, n);
+
+    Dest[0] = FlagCompressed;
+    unsigned c = 1; // where the current group's control word goes
+    unsigned o = 3;
+    unsigned k = 0; // items in the current group
+    unsigned w = 0; // control bits; only the low 16 are ever written
+    unsigned p = 0;
+
+    while (p < n && o <= n) {
+        if (k == 16) {
+            Dest[c] = std::uint8_t(w >> 8);
+            Dest[c + 1] = std::uint8_t(w);
+            c = o;
+            o += 2;
+            k = 0;
+        }
+        const unsigned left = n - p;
+        const unsigned r = RunLength(Source + p, std::min(left, MaxRun));
+        if (r >= MinRun) {
+            const unsigned extra = r - MinRun;
+            Dest[o] = 0;
+            Dest[o + 1] = std::uint8_t(extra >> 8);
+            Dest[o + 2] = std::uint8_t(extra);
+            Dest[o + 3] = Source[p];
+            o += 4;
+            p += r;
+            w = (w << 1) | 1;
+        } else {
+            // Closer than three bytes to the end no match can reach three
+            // bytes, and no later probe could use the position, so the probe
+            // (which would hash the bytes behind the block) is skipped.
+            unsigned len = 0;
+            unsigned distance = 0;
+            if (left >= MinMatch) {
+                const unsigned index = Hash3(Source + p);
+                const unsigned candidate = table[index];
+                table[index] = std::uint16_t(p);
+                // An empty slot gives a huge unsigned distance.
+                distance = p - candidate;
+                if (distance <= MaxDistance)
+                    len = CommonLength(Source + p, Source + candidate, std::min(left, MaxMatch));
+            }
+            if (len >= MinMatch) {
+                const unsigned word = (distance << 4) | (len - MinMatch);
+                Dest[o] = std::uint8_t(word >> 8);
+                Dest[o + 1] = std::uint8_t(word);
+                o += 2;
+                p += len;
+                w = (w << 1) | 1;
+            } else {
+                Dest[o] = Source[p];
+                o += 1;
+                p += 1;
+                w <<= 1;
+            }
+        }
+        ++k;
+    }
+
+    if (o > n)
+        return StoreBlock(Source, Dest, n);
+
+    w = k ? (w << (16 - k)) : 0;
+    Dest[c] = std::uint8_t(w >> 8);
+    Dest[c + 1] = std::uint8_t(w);
+    return std::uint16_t(o);
+}
+
+std::uint16_t TLZR::DecompressBlock(const std::uint8_t* Source, std::uint8_t* Dest, std::uint16_t Length,
+                                    bool& Damaged)
+{
+    const unsigned n = Length;
     Damaged = false;
-    return 0;
-}
 
-bool TLZR::GetMatch(const std::uint8_t*, std::uint16_t, std::uint16_t, std::uint16_t*, std::uint16_t&,
-                    std::uint16_t&)
-{
-    return false;
+    if (n < 2) {
+        // A lone stored flag is the empty block; anything shorter or any
+        // other lone flag lacks its body.
+        Damaged = n == 0 || Source[0] != FlagStored;
+        return 0;
+    }
+
+    if (Source[0] == FlagStored) {
+        const unsigned raw = n - 1;
+        if (raw > MaxOutput) {
+            Damaged = true;
+            return 0;
+        }
+        std::memcpy(Dest, Source + 1, raw);
+        return std::uint16_t(raw);
+    }
+
+    // Any other flag is read as compressed. Every group, the first one too,
+    // holds at least one item behind its control word.
+    if (n < 4) {
+        Damaged = true;
+        return 0;
+    }
+    unsigned w = (unsigned(Source[1]) << 8) | Source[2];
+    unsigned k = 16;
+    unsigned i = 3;
+    unsigned o = 0;
+
+    while (i < n) {
+        if (k == 0) {
+            if (n - i < 3)
+                goto damaged;
+            w = (unsigned(Source[i]) << 8) | Source[i + 1];
+            i += 2;
+            k = 16;
+        }
+
+        if (!(w & 0x8000)) {
+            // Consecutive literals of this group move together. The zero bits
+            // that close the last group stop at the block's end.
+            unsigned lits = std::min(unsigned(std::countl_zero(std::uint16_t(w))), k);
+            lits = std::min(lits, n - i);
+            if (lits > MaxOutput - o) {
+                std::memcpy(Dest + o, Source + i, MaxOutput - o);
+                o = MaxOutput;
+                goto damaged;
+            }
+            if (n - i >= 16 && MaxOutput - o >= 16) {
+                Store64(Dest + o, Load64(Source + i));
+                Store64(Dest + o + 8, Load64(Source + i + 8));
+            } else {
+                for (unsigned j = 0; j < lits; ++j)
+                    Dest[o + j] = Source[i + j];
+            }
+            o += lits;
+            i += lits;
+            w <<= lits;
+            k -= lits;
+            continue;
+        } else {
+            if (n - i < 2)
+                goto damaged;
+            const unsigned b0 = Source[i];
+            const unsigned b1 = Source[i + 1];
+            const unsigned distance = (b0 << 4) | (b1 >> 4);
+            if (distance == 0) {
+                if (n - i < 4)
+                    goto damaged;
+                const unsigned count = ((b1 << 8) | Source[i + 2]) + MinRun;
+                if (count > MaxOutput - o)
+                    goto damaged;
+                std::memset(Dest + o, Source[i + 3], count);
+                o += count;
+                i += 4;
+            } else {
+                const unsigned len = (b1 & 0x0F) + MinMatch;
+                if (distance > o || len > MaxOutput - o)
+                    goto damaged;
+                std::uint8_t* to = Dest + o;
+                const std::uint8_t* from = to - distance;
+                if (distance >= 8 && MaxOutput - o >= 24) {
+                    // Each 8-byte step reads only bytes already written, so
+                    // this equals the byte-by-byte copy; the tail written past
+                    // len is overwritten by later items.
+                    Store64(to, Load64(from));
+                    Store64(to + 8, Load64(from + 8));
+                    if (len > 16)
+                        Store64(to + 16, Load64(from + 16));
+                } else if (distance == 1) {
+                    std::memset(to, *from, len);
+                } else {
+                    for (unsigned j = 0; j < len; ++j)
+                        to[j] = from[j];
+                }
+                o += len;
+                i += 2;
+            }
+        }
+        w <<= 1;
+        --k;
+    }
+    return std::uint16_t(o);
+
+damaged:
+    Damaged = true;
+    return std::uint16_t(o);
 }
 
 } // namespace zarvo

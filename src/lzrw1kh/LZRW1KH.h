@@ -33,11 +33,15 @@ public:
     std::uint16_t CompressBlock(const std::uint8_t* Source, std::uint8_t* Dest, std::uint16_t Length);
 
     // Expands a packed block of Length bytes into Dest (room for 32768 bytes)
-    // and returns the expanded length (0 when Length < 2). Reads nothing
-    // outside Source[0..Length) and writes nothing past Dest[32768), whatever
-    // the bytes hold: at the first item that breaks the format's limits (a
-    // copy reaching before the block, output past 32768 bytes, an item cut
-    // off by the end) it stops, returns what was produced and sets Damaged.
+    // and returns the expanded length (0 when Length < 2). Any flag but 0x80
+    // (stored) is read as compressed. Reads nothing outside Source[0..Length)
+    // and writes nothing past Dest[32768), whatever the bytes hold: at the
+    // first item that breaks the format's limits (a copy reaching before the
+    // block, output past 32768 bytes, an item cut off by the end, a control
+    // word cut off or with no item behind it, no flag byte at all) it stops,
+    // returns what was produced before that item and sets Damaged; a stored
+    // body longer than 32768 bytes produces nothing. A sound block clears
+    // Damaged. Bytes of Dest behind the returned count may be overwritten.
     static std::uint16_t DecompressBlock(const std::uint8_t* Source, std::uint8_t* Dest,
                                          std::uint16_t Length, bool& Damaged);
     static std::uint16_t DecompressBlock(const std::uint8_t* Source, std::uint8_t* Dest,
