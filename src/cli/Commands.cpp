@@ -256,7 +256,7 @@ void PackOne(const std::string& input, const std::string& output, const Options&
         StreamOutput sink(output);
         packer.UseStreams(*source.Stream, sink.Stream());
         {
-            TProgressBar bar(packer, InputName(input), source.Size, ProgressWanted(o.Quiet));
+            TProgressBar bar(packer, InputName(input), source.Size, ProgressWanted(o.Quiet, toStdout));
             packed = packer.Compress();
         }
         sink.Commit();
@@ -289,7 +289,7 @@ void UnpackOne(const std::string& input, const std::string& output, const Option
         StreamOutput sink(output);
         packer.UseStreams(*source.Stream, sink.Stream());
         {
-            TProgressBar bar(packer, InputName(input), source.Size, ProgressWanted(o.Quiet));
+            TProgressBar bar(packer, InputName(input), source.Size, ProgressWanted(o.Quiet, toStdout));
             unpacked = packer.Decompress();
         }
         sink.Commit();
@@ -422,7 +422,7 @@ int Cat(const Options& o)
             packer.UseStreams(*source.Stream, out);
             std::int64_t unpacked = 0;
             {
-                TProgressBar bar(packer, InputName(input), source.Size, ProgressWanted(o.Quiet));
+                TProgressBar bar(packer, InputName(input), source.Size, ProgressWanted(o.Quiet, true));
                 unpacked = packer.Decompress();
             }
             if (o.Verbose)

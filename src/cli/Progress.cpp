@@ -46,9 +46,11 @@ void Put(const std::string& text)
 
 } // namespace
 
-bool ProgressWanted(bool quiet)
+bool ProgressWanted(bool quiet, bool dataToStdout)
 {
-    return !quiet && ::isatty(STDERR_FILENO) == 1;
+    if (quiet || ::isatty(STDERR_FILENO) != 1)
+        return false;
+    return !dataToStdout || ::isatty(STDOUT_FILENO) != 1;
 }
 
 TProgressBar::TProgressBar(TCliPacker& packer, std::string name, std::int64_t total, bool enabled)

@@ -39,7 +39,9 @@ private:
     Clock::time_point FLastDraw;
 };
 
-// Standard error is a terminal and -q was not given.
-bool ProgressWanted(bool quiet);
+// Standard error is a terminal and -q was not given; and when the data goes
+// to standard output, that is not the same screen, where the bar would
+// land in the middle of the text.
+bool ProgressWanted(bool quiet, bool dataToStdout = false);
 
 } // namespace zarvo::cli
