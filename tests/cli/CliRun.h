@@ -53,6 +53,41 @@ inline bool Exists(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+// Whether the whole `text` matches `pattern`, where "*" stands for any run
+// of characters and "%d" for one or more digits; everything else is itself.
+// (Simpler than std::regex, whose instantiations GCC 12 warns about under the
+// sanitizers.)
+inline bool Like(const std::string& text, const std::string& pattern)
+{
+    enum Kind { Char, Any, Digits };
+    std::vector<std::pair<Kind, char>> tokens;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '*')
+            tokens.emplace_back(Any, 0);
+        else if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == 'd')
+            tokens.emplace_back(Digits, 0), ++i;
+        else
+            tokens.emplace_back(Char, pattern[i]);
+    }
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    // can[j]: the tokens so far can end just before text[j].
+    std::vector<char> can(text.size() + 1, 0);
+    can[0] = 1;
+    for (const auto& [kind, ch] : tokens) {
+        std::vector<char> next(text.size() + 1, 0);
+        for (std::size_t j = 0; j <= text.size(); ++j) {
+            if (kind == Any)
+                next[j] = can[j] || (j > 0 && next[j - 1]);
+            else if (kind == Char)
+                next[j] = j > 0 && can[j - 1] && text[j - 1] == ch;
+            else
+                next[j] = j > 0 && digit(text[j - 1]) && (can[j - 1] || next[j - 1]);
+        }
+        can = std::move(next);
+    }
+    return can[text.size()];
+}
+
 struct RunResult {
     int Status = -1; // exit status, or -1 when killed by a signal
     int Signal = 0;  // the signal that killed it

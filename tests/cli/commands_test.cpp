@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <tuple>
 
 using namespace zarvo::test;
@@ -342,15 +341,13 @@ TEST(Verbose, PrintsALinePerFileWithSizesAndRatio)
     const RunResult packed = Cli({"-v", "pack", "-m", "fast", DataFile("xargs.1"), dir.Path("x.ZarvoPak")});
     ASSERT_EQ(packed.Status, 0) << Describe(packed);
     const std::string packedSize = std::to_string(ReadText(dir.Path("x.ZarvoPak")).size());
-    EXPECT_TRUE(std::regex_match(packed.Err, std::regex(".*xargs\\.1: 4227 -> " + packedSize +
-                                                        " bytes, [0-9]+\\.[0-9]% \\(LZRW1/KH\\), to .*x\\.ZarvoPak\n")))
+    EXPECT_TRUE(Like(packed.Err, "*xargs.1: 4227 -> " + packedSize + " bytes, %d.%d% (LZRW1/KH), to *x.ZarvoPak\n"))
         << packed.Err;
 
     // -v may also follow the command.
     const RunResult unpacked = Cli({"unpack", "-v", dir.Path("x.ZarvoPak"), dir.Path("x.txt")});
     ASSERT_EQ(unpacked.Status, 0) << Describe(unpacked);
-    EXPECT_TRUE(std::regex_match(unpacked.Err, std::regex(".*x\\.ZarvoPak: " + packedSize +
-                                                          " -> 4227 bytes \\(LZRW1/KH\\), to .*x\\.txt\n")))
+    EXPECT_TRUE(Like(unpacked.Err, "*x.ZarvoPak: " + packedSize + " -> 4227 bytes (LZRW1/KH), to *x.txt\n"))
         << unpacked.Err;
 }
 
@@ -378,7 +375,7 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput)
     for (const std::string flag : {"--version", "-V"}) {
         const RunResult r = Cli({flag});
         EXPECT_EQ(r.Status, 0);
-        EXPECT_TRUE(std::regex_match(r.Out, std::regex("zarvopak \\(ZarvoPaker\\) [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << r.Out;
+        EXPECT_TRUE(Like(r.Out, "zarvopak (ZarvoPaker) %d.%d.%d\n")) << r.Out;
         EXPECT_EQ(r.Err, "");
     }
 }

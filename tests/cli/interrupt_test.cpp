@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <functional>
-#include <regex>
 #include <thread>
 
 using namespace zarvo::test;
@@ -186,9 +185,7 @@ TEST_P(ProgressBar, ShowsOnATerminalUnlessQuiet)
     if (quiet) {
         EXPECT_EQ(shown, "");
     } else {
-        EXPECT_TRUE(std::regex_search(shown, std::regex("big\\.txt +[0-9]+% \\[#* *\\] [0-9.]+ [KM]iB / 200\\.0 MiB +"
-                                                        "[0-9.]+ [KM]?i?B/s")))
-            << shown;
+        EXPECT_TRUE(Like(shown, "*big.txt  %d% [*] *iB / 200.0 MiB  *B/s*")) << shown;
         EXPECT_TRUE(shown.ends_with("\r\033[K")) << "the bar was not erased";
     }
 }

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 
 using namespace zarvo::test;
@@ -26,12 +25,23 @@ std::string ManSource()
     return text;
 }
 
+// Every "-x" and "--word" that starts a word (after a blank, "[", "|", ","
+// or "(").
 std::set<std::string> OptionsIn(const std::string& text)
 {
-    static const std::regex option("(?:^|[\\s\\[|,(])(--?[A-Za-z][A-Za-z-]*)");
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
     std::set<std::string> found;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it)
-        found.insert((*it)[1]);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '-' || (i > 0 && std::string(" \t\n[|,(").find(text[i - 1]) == std::string::npos))
+            continue;
+        std::size_t end = i + (i + 1 < text.size() && text[i + 1] == '-' ? 2 : 1);
+        if (end >= text.size() || !letter(text[end]))
+            continue;
+        while (end < text.size() && (letter(text[end]) || text[end] == '-'))
+            ++end;
+        found.insert(text.substr(i, end - i));
+        i = end;
+    }
     return found;
 }
 

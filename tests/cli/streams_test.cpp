@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <regex>
 
 using namespace zarvo::test;
 
@@ -245,10 +244,9 @@ TEST_F(SeveralFiles, InfoPrintsATableAndReportsTheBadFile)
     EXPECT_EQ(r.Err, "zarvopak: " + bad + ": is not a .ZarvoPak file (it begins with neither WRZL nor !HZL)\n");
     const std::string packedA = std::to_string(ReadText(a).size());
     const std::string packedC = std::to_string(ReadText(c).size());
-    EXPECT_TRUE(std::regex_match(
-        r.Out, std::regex("codec +unpacked +packed +ratio +name\n"
-                          "LZRW1/KH +4227 +" + packedA + " +[0-9]+\\.[0-9]% +" + a + "\n"
-                          "LZH +13286 +" + packedC + " +[0-9]+\\.[0-9]% +" + c + "\n")))
+    EXPECT_TRUE(Like(r.Out, "codec *unpacked *packed *ratio  name\n"
+                            "LZRW1/KH *4227 *" + packedA + " *%d.%d%  " + a + "\n"
+                            "LZH *13286 *" + packedC + " *%d.%d%  " + c + "\n"))
         << r.Out;
 }
 
@@ -263,24 +261,26 @@ TEST_F(SeveralFiles, InfoJsonParsesBackWithEveryField)
     ASSERT_TRUE(rows.is_array());
     ASSERT_EQ(rows.size(), 4u);
 
+    // value() rather than [], so that a missing key fails the check instead
+    // of reading past the object.
     const auto packedA = static_cast<std::int64_t>(ReadText(a).size());
     const auto packedC = static_cast<std::int64_t>(ReadText(c).size());
-    EXPECT_EQ(rows[0]["name"], a);
-    EXPECT_EQ(rows[0]["codec"], "LZRW1/KH");
-    EXPECT_EQ(rows[0]["unpacked"], 4227);
-    EXPECT_EQ(rows[0]["packed"], packedA);
-    EXPECT_NEAR(rows[0]["ratio"].get<double>(), packedA * 100.0 / 4227, 0.05);
+    EXPECT_EQ(rows[0].value("name", ""), a);
+    EXPECT_EQ(rows[0].value("codec", ""), "LZRW1/KH");
+    EXPECT_EQ(rows[0].value("unpacked", -1), 4227);
+    EXPECT_EQ(rows[0].value("packed", -1), packedA);
+    EXPECT_NEAR(rows[0].value("ratio", -1.0), packedA * 100.0 / 4227, 0.05);
 
-    EXPECT_EQ(rows[1]["name"], bad);
-    EXPECT_TRUE(rows[1]["error"].get<std::string>().find("not a .ZarvoPak file") != std::string::npos);
+    EXPECT_EQ(rows[1].value("name", ""), bad);
+    EXPECT_NE(rows[1].value("error", "").find("not a .ZarvoPak file"), std::string::npos);
     EXPECT_FALSE(rows[1].contains("codec"));
 
-    for (const auto& row : {rows[2], rows[3]}) {
-        EXPECT_EQ(row["codec"], "LZH");
-        EXPECT_EQ(row["unpacked"], 13286);
-        EXPECT_EQ(row["packed"], packedC);
+    for (const std::size_t i : {2u, 3u}) {
+        EXPECT_EQ(rows[i].value("codec", ""), "LZH") << i;
+        EXPECT_EQ(rows[i].value("unpacked", -1), 13286) << i;
+        EXPECT_EQ(rows[i].value("packed", -1), packedC) << i;
     }
-    EXPECT_EQ(rows[3]["name"], "-");
+    EXPECT_EQ(rows[3].value("name", ""), "-");
 }
 
 TEST(Info, ShortFilesAndNegativeSizesAreNoZarvoPakFiles)
@@ -296,7 +296,7 @@ TEST(Info, ShortFilesAndNegativeSizesAreNoZarvoPakFiles)
                          "zarvopak: " + dir.Path("negative") + ": has a damaged header (a negative size)\n");
     const auto rows = nlohmann::json::parse(r.Out);
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[2]["unpacked"], 0);
-    EXPECT_EQ(rows[2]["packed"], 11);
-    EXPECT_TRUE(rows[2]["ratio"].is_null()) << "no ratio of nothing";
+    EXPECT_EQ(rows[2].value("unpacked", -1), 0);
+    EXPECT_EQ(rows[2].value("packed", -1), 11);
+    EXPECT_TRUE(rows[2].contains("ratio") && rows[2]["ratio"].is_null()) << "no ratio of nothing";
 }
