@@ -394,8 +394,9 @@ int Pack(const Options& o)
     if (o.Threshold && o.Mode != TCompressMode::Auto && !o.Quiet)
         Report("warning: -t only matters with -m auto; ignored");
     bool ok = true;
-    for (const auto& [input, given] : Jobs(o)) {
-        const std::string output = PackOutput(input, given);
+    for (const auto& job : Jobs(o)) {
+        const std::string& input = job.first;
+        const std::string output = PackOutput(input, job.second);
         ok &= Guarded(input, output, [&] { PackOne(input, output, o); });
     }
     return ok ? 0 : 1;
@@ -404,8 +405,9 @@ int Pack(const Options& o)
 int Unpack(const Options& o)
 {
     bool ok = true;
-    for (const auto& [input, given] : Jobs(o)) {
-        const std::string output = UnpackOutput(input, given);
+    for (const auto& job : Jobs(o)) {
+        const std::string& input = job.first;
+        const std::string output = UnpackOutput(input, job.second);
         ok &= Guarded(input, output, [&] { UnpackOne(input, output, o); });
     }
     return ok ? 0 : 1;
