@@ -6,7 +6,13 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <thread>
+#include <vector>
 
 namespace zarvo {
 
@@ -371,6 +377,10 @@ std::int32_t Tlzrw1::Compress()
         LzrwCompress();
     else
         LzhCompress();
+    // A file that changed its length while it was read would give a packed
+    // file whose header does not match its payload.
+    if (!FUseStream && FBytesIn != FInputSize)
+        throw ELzrw1Exception("Lzrw1 : Error reading from input file : " + FInputFile);
 
     op.Close();
 
@@ -419,30 +429,167 @@ std::int32_t Tlzrw1::Decompress()
     return FBytesOut;
 }
 
+void Tlzrw1::WritePackedBlock(const std::uint8_t* packed, std::uint32_t length)
+{
+    const std::uint8_t field[2] = {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8)};
+    FIoResult = WriteOutput(field, 2);
+    CheckWrite(FIoResult, 2);
+    FBytesOut += FIoResult;
+    FIoResult = WriteOutput(packed, static_cast<std::int32_t>(length));
+    CheckWrite(FIoResult, static_cast<std::int32_t>(length));
+    FBytesOut += FIoResult;
+    ShowCounts("(LZRW1/KH)");
+}
+
 void Tlzrw1::LzrwCompress()
 {
+    if (FThreads > 1 && FInputSize > BlockSize) {
+        LzrwCompressParallel();
+        return;
+    }
     FInCount = BlockSize;
     FBytesIn = 0;
     while (FInCount == BlockSize) {
         FInCount = ReadInput(FInBuffer, BlockSize);
-        if (FInCount < 0) {
-            if (FUseStream)
-                throw ELzrw1Exception("Lzrw1 : Error reading from input stream ! (LZRW1/KH)");
-            throw ELzrw1Exception("Lzrw1 : Error reading from input file : " + FInputFile + " (LZRW1/KH)");
-        }
+        if (FInCount < 0)
+            ThrowLzrwReadError();
         Application.ProcessMessages();
         FBytesIn += FInCount;
         FOutCount = FLzr->CompressBlock(FInBuffer, FOutBuffer, static_cast<std::uint16_t>(FInCount));
+        WritePackedBlock(FOutBuffer, FOutCount);
+    }
+}
 
-        const std::uint8_t length[2] = {static_cast<std::uint8_t>(FOutCount),
-                                        static_cast<std::uint8_t>(FOutCount >> 8)};
-        FIoResult = WriteOutput(length, 2);
-        CheckWrite(FIoResult, 2);
-        FBytesOut += FIoResult;
-        FIoResult = WriteOutput(FOutBuffer, static_cast<std::int32_t>(FOutCount));
-        CheckWrite(FIoResult, static_cast<std::int32_t>(FOutCount));
-        FBytesOut += FIoResult;
-        ShowCounts("(LZRW1/KH)");
+void Tlzrw1::ThrowLzrwReadError()
+{
+    if (FUseStream)
+        throw ELzrw1Exception("Lzrw1 : Error reading from input stream ! (LZRW1/KH)");
+    throw ELzrw1Exception("Lzrw1 : Error reading from input file : " + FInputFile + " (LZRW1/KH)");
+}
+
+namespace {
+
+// Packs blocks on worker threads. The caller's thread reads the blocks into
+// slots, hands them out and writes the packed slots back in order; only it
+// touches the input, the output and the component.
+class BlockPacker {
+public:
+    struct Slot {
+        std::unique_ptr<std::uint8_t[]> raw{new std::uint8_t[IoBufferSize]()};
+        std::unique_ptr<std::uint8_t[]> packed{new std::uint8_t[IoBufferSize]()};
+        std::int32_t rawCount = 0;
+        std::uint16_t packedCount = 0;
+        bool ready = false;
+    };
+
+    BlockPacker(int threads, int slots) : FSlots(static_cast<std::size_t>(slots))
+    {
+        for (int i = 0; i < threads; ++i)
+            FCodecs.push_back(std::make_unique<TLZR>());
+        for (int i = 0; i < threads; ++i)
+            FWorkers.emplace_back([this, codec = FCodecs[static_cast<std::size_t>(i)].get()] { Work(*codec); });
+    }
+
+    ~BlockPacker()
+    {
+        {
+            std::lock_guard guard(FLock);
+            FStop = true;
+        }
+        FWake.notify_all();
+        for (auto& t : FWorkers)
+            t.join();
+    }
+
+    BlockPacker(const BlockPacker&) = delete;
+    BlockPacker& operator=(const BlockPacker&) = delete;
+
+    std::size_t Count() const noexcept { return FSlots.size(); }
+    Slot& At(std::size_t i) { return FSlots[i % FSlots.size()]; }
+
+    void Submit(std::size_t i)
+    {
+        {
+            std::lock_guard guard(FLock);
+            At(i).ready = false;
+            FJobs.push_back(i % FSlots.size());
+        }
+        FWake.notify_one();
+    }
+
+    Slot& Wait(std::size_t i)
+    {
+        Slot& slot = At(i);
+        std::unique_lock guard(FLock);
+        FDone.wait(guard, [&] { return slot.ready; });
+        return slot;
+    }
+
+private:
+    void Work(TLZR& codec)
+    {
+        for (;;) {
+            std::size_t job = 0;
+            {
+                std::unique_lock guard(FLock);
+                FWake.wait(guard, [&] { return FStop || !FJobs.empty(); });
+                if (FStop)
+                    return;
+                job = FJobs.front();
+                FJobs.pop_front();
+            }
+            Slot& slot = FSlots[job];
+            const std::uint16_t packed = codec.CompressBlock(slot.raw.get(), slot.packed.get(),
+                                                             static_cast<std::uint16_t>(slot.rawCount));
+            {
+                std::lock_guard guard(FLock);
+                slot.packedCount = packed;
+                slot.ready = true;
+            }
+            FDone.notify_all();
+        }
+    }
+
+    std::vector<Slot> FSlots;
+    std::vector<std::unique_ptr<TLZR>> FCodecs;
+    std::vector<std::thread> FWorkers;
+    std::deque<std::size_t> FJobs;
+    std::mutex FLock;
+    std::condition_variable FWake;
+    std::condition_variable FDone;
+    bool FStop = false;
+};
+
+} // namespace
+
+void Tlzrw1::LzrwCompressParallel()
+{
+    const int threads = std::min(FThreads, 64);
+    BlockPacker packer(threads, 2 * threads + 2);
+
+    // FBytesIn counts the blocks written, so the captions read as they do on
+    // one thread although reading runs a few blocks ahead.
+    FBytesIn = 0;
+    std::size_t nextRead = 0;
+    std::size_t nextWrite = 0;
+    bool inputEnded = false;
+    for (;;) {
+        while (!inputEnded && nextRead - nextWrite < packer.Count()) {
+            auto& slot = packer.At(nextRead);
+            FInCount = ReadInput(slot.raw.get(), BlockSize);
+            if (FInCount < 0)
+                ThrowLzrwReadError();
+            Application.ProcessMessages();
+            slot.rawCount = FInCount;
+            packer.Submit(nextRead++);
+            inputEnded = FInCount != BlockSize;
+        }
+        if (nextWrite == nextRead)
+            break;
+        auto& slot = packer.Wait(nextWrite++);
+        FBytesIn += slot.rawCount;
+        FOutCount = slot.packedCount;
+        WritePackedBlock(slot.packed.get(), FOutCount);
     }
 }
 

@@ -50,6 +50,13 @@ public:
     std::int32_t Threshold() const noexcept { return FThreshold; }
     void SetThreshold(std::int32_t value) noexcept { FThreshold = value; }
 
+    // Worker threads for Fast packing (1, the default: the caller's thread
+    // only). The packed bytes and the order of the progress captions are the
+    // same for every value; more threads only pack the independent blocks
+    // side by side.
+    std::int32_t Threads() const noexcept { return FThreads; }
+    void SetThreads(std::int32_t value) noexcept { FThreads = value; }
+
     // Published methods. Compress returns the bytes written (header included),
     // Decompress the bytes produced.
     std::int32_t Compress();
@@ -65,6 +72,8 @@ protected:
     void ShowCounts(const char* tag);
 
     void LzrwCompress();
+    void LzrwCompressParallel();
+    void WritePackedBlock(const std::uint8_t* packed, std::uint32_t length);
     void LzrwDecompress();
 
     void LzhRead(void* Buffer, std::uint16_t Count, std::uint16_t& Done);
@@ -73,6 +82,7 @@ protected:
     void LzhDecompress();
     void LzhWriteOut(); // writes the waiting output bytes and counts them
     [[noreturn]] void ThrowLzhReadError();
+    [[noreturn]] void ThrowLzrwReadError();
 
     // Raw transfers on whichever input or output the mode names.
     std::int32_t ReadInput(void* buffer, std::int32_t count);
@@ -112,6 +122,7 @@ private:
     class LzhSource;
     class LzhSink;
     std::string FOutTempName; // file mode: the output is written here, then renamed
+    std::int32_t FThreads = 1;
 };
 
 } // namespace zarvo

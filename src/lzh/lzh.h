@@ -61,6 +61,31 @@ public:
     std::uint8_t PendingReadBits() const noexcept { return FReadBitCount; }
 
 private:
+    friend struct LzhTestAccess; // unit tests drive the coding layers directly
+
+    // Match tree over the encoder's window.
+    void ResetTree() noexcept;
+    void InsertString(int Pos) noexcept;
+    void RemoveString(int Pos) noexcept;
+
+    // Adaptive Huffman model of the 314 symbols.
+    void ResetModel() noexcept;
+    void UpdateModel(int Symbol) noexcept;
+    void RebuildModel() noexcept;
+
+    // Bit stream, most significant bit first.
+    template <class Sink> void PutBits(int Count, std::uint16_t Bits, Sink& out);
+    template <class Sink> void FlushBits(Sink& out);
+    template <class Source> int ReadBit(Source& in);
+    template <class Source> int Read8Bits(Source& in);
+    template <class Source> void FillReadBits(Source& in);
+
+    template <class Sink> void WriteSymbol(int Symbol, Sink& out);
+    template <class Sink> void WriteLongCode(int Symbol, Sink& out);
+    template <class Source> int ReadSymbol(Source& in);
+    template <class Sink> void WriteDistance(int Dist, Sink& out);
+    template <class Source> int ReadDistance(Source& in);
+
     std::uint16_t FReadBits = 0;
     std::uint8_t FReadBitCount = 0;
     std::uint8_t FWriteBitCount = 0;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -385,4 +386,93 @@ TEST_F(FileMode, WritesThroughToDevicesWithoutReplacingThem)
     ASSERT_EQ(::stat("/dev/null", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
     EXPECT_EQ(Pack(src, "/dev/full"), "Lzrw1 : Error writing to output file : /dev/full");
+}
+
+namespace {
+
+class CaptionLog : public IPanelView {
+public:
+    void CaptionChanged(const std::string& caption) override { captions.push_back(caption); }
+    void VisibleChanged(bool) override {}
+    void RepaintNow() override {}
+    std::vector<std::string> captions;
+};
+
+} // namespace
+
+TEST(FastThreads, OutputIsTheSameForEveryThreadCount)
+{
+    const Bytes alice = [] {
+        std::ifstream f(std::string(ZP_TEST_DATA) + "/alice29.txt", std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }();
+    ASSERT_FALSE(alice.empty());
+    std::vector<Bytes> inputs{alice};
+    for (std::size_t n : {32769u, 65535u, 65536u, 65537u, 98304u, 300001u})
+        inputs.push_back(n % 2 ? RandomBytes(n, static_cast<std::uint32_t>(n)) : TextBytes(n, 3));
+
+    for (const Bytes& input : inputs) {
+        SCOPED_TRACE(input.size());
+        std::vector<std::string> singleCaptions;
+        Bytes single;
+        for (int threads : {1, 2, 3, 8}) {
+            TestComponent c;
+            RecordingStream in, out;
+            CaptionLog log;
+            in.Assign(input);
+            c.SetStreams(&in, &out);
+            c.SetView(&log);
+            c.SetCompressMode(TCompressMode::Fast);
+            c.SetThreads(threads);
+            c.Compress();
+            c.SetView(nullptr);
+            if (threads == 1) {
+                single = out.Data();
+                singleCaptions = log.captions;
+                continue;
+            }
+            EXPECT_EQ(out.Data(), single);
+            EXPECT_EQ(log.captions, singleCaptions);
+            EXPECT_EQ(c.BytesIn(), static_cast<std::int32_t>(input.size()));
+        }
+    }
+}
+
+TEST(FastThreads, AFailedWriteEndsTheOperationCleanly)
+{
+    TestComponent c;
+    RecordingStream in, out;
+    in.Assign(TextBytes(500000, 9));
+    out.writeBudget = 100000;
+    c.SetStreams(&in, &out);
+    c.SetCompressMode(TCompressMode::Fast);
+    c.SetThreads(4);
+    EXPECT_EQ(MessageOf([&] { c.Compress(); }), "Lzrw1 : Error writing to output stream !");
+}
+
+TEST_F(FileMode, AnInputThatChangesWhileReadIsAReadError)
+{
+    // The message pump runs after the first block is read: change the file then.
+    for (TCompressMode mode : {TCompressMode::Fast, TCompressMode::Good}) {
+        for (bool shrink : {true, false}) {
+            SCOPED_TRACE(shrink ? "shrinks" : "grows");
+            const std::string src = dir.Write("moving.txt", TextBytes(200000, 1));
+            dir.Write("out.pak", ToBytes("older"));
+            bool changed = false;
+            Application.SetMessagePump([&] {
+                if (changed)
+                    return;
+                changed = true;
+                if (shrink) {
+                    ASSERT_EQ(::truncate(src.c_str(), 40000), 0);
+                } else {
+                    std::ofstream(src, std::ios::app) << std::string(100000, 'x');
+                }
+            });
+            EXPECT_EQ(Pack(src, dir.Path("out.pak"), mode), "Lzrw1 : Error reading from input file : " + src);
+            Application.SetMessagePump({});
+            EXPECT_EQ(dir.Read("out.pak"), ToBytes("older"));
+            EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"moving.txt", "out.pak"}));
+        }
+    }
 }

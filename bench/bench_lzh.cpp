@@ -1,0 +1,159 @@
+// LZH codec throughput: the template path with an in-memory source and sink,
+// and the callback path as LzhEncode/LzhDecode see it. Bytes processed are the
+// uncompressed bytes in both directions.
+#include "lzh/lzh.h"
+#include "lzh/lzh_impl.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes LoadFile(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+const Bytes& Input()
+{
+    static const Bytes data = [] {
+        Bytes b = LoadFile(std::string(ZP_CORPUS) + "/large/bible.txt");
+        if (b.empty()) b = LoadFile(std::string(ZP_TEST_DATA) + "/alice29.txt");
+        return b;
+    }();
+    return data;
+}
+
+struct MemSource {
+    const std::uint8_t* p;
+    const std::uint8_t* end;
+    bool Get(std::uint8_t& b)
+    {
+        if (p == end) return false;
+        b = *p++;
+        return true;
+    }
+};
+
+struct MemSink {
+    std::uint8_t* p;
+    void Put(std::uint8_t b) { *p++ = b; }
+};
+
+// The same memory behind the callbacks.
+struct MemChannel {
+    const std::uint8_t* in;
+    const std::uint8_t* inEnd;
+    std::uint8_t* out;
+    void Read(void* buffer, std::uint16_t, std::uint16_t& done)
+    {
+        if (in == inEnd) {
+            done = 0;
+            return;
+        }
+        *static_cast<std::uint8_t*>(buffer) = *in++;
+        done = 1;
+    }
+    void Write(void* buffer, std::uint16_t, std::uint16_t& done)
+    {
+        *out++ = *static_cast<std::uint8_t*>(buffer);
+        done = 1;
+    }
+};
+
+const Bytes& Packed()
+{
+    static const Bytes packed = [] {
+        const Bytes& in = Input();
+        Bytes out(in.size() + in.size() / 4 + 64);
+        MemSource src{in.data(), in.data() + in.size()};
+        MemSink sink{out.data()};
+        zarvo::TLZH z;
+        std::int32_t count = 0;
+        z.Encode(src, sink, count);
+        out.resize(static_cast<std::size_t>(sink.p - out.data()));
+        return out;
+    }();
+    return packed;
+}
+
+void SetCounters(benchmark::State& state)
+{
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(Input().size()));
+    state.counters["input_bytes"] = static_cast<double>(Input().size());
+    state.counters["ratio_pct"] = 100.0 * static_cast<double>(Packed().size()) / static_cast<double>(Input().size());
+}
+
+void BM_LzhEncodeTemplate(benchmark::State& state)
+{
+    const Bytes& in = Input();
+    Bytes out(in.size() + in.size() / 4 + 64);
+    zarvo::TLZH z;
+    for (auto _ : state) {
+        MemSource src{in.data(), in.data() + in.size()};
+        MemSink sink{out.data()};
+        std::int32_t count = 0;
+        z.Encode(src, sink, count);
+        benchmark::DoNotOptimize(sink.p);
+    }
+    SetCounters(state);
+}
+
+void BM_LzhDecodeTemplate(benchmark::State& state)
+{
+    const Bytes& packed = Packed();
+    Bytes out(Input().size() + 64);
+    zarvo::TLZH z;
+    for (auto _ : state) {
+        MemSource src{packed.data(), packed.data() + packed.size()};
+        MemSink sink{out.data()};
+        z.Decode(src, sink, static_cast<std::int32_t>(Input().size()));
+        benchmark::DoNotOptimize(sink.p);
+    }
+    SetCounters(state);
+}
+
+void BM_LzhEncodeCallback(benchmark::State& state)
+{
+    const Bytes& in = Input();
+    Bytes out(in.size() + in.size() / 4 + 64);
+    zarvo::TLZH z;
+    for (auto _ : state) {
+        MemChannel ch{in.data(), in.data() + in.size(), out.data()};
+        std::int32_t count = 0;
+        z.LzhEncode(zarvo::TLzhIOProc::Bind<MemChannel, &MemChannel::Read>(&ch),
+                    zarvo::TLzhIOProc::Bind<MemChannel, &MemChannel::Write>(&ch), count);
+        benchmark::DoNotOptimize(ch.out);
+    }
+    SetCounters(state);
+}
+
+void BM_LzhDecodeCallback(benchmark::State& state)
+{
+    const Bytes& packed = Packed();
+    Bytes out(Input().size() + 64);
+    zarvo::TLZH z;
+    for (auto _ : state) {
+        MemChannel ch{packed.data(), packed.data() + packed.size(), out.data()};
+        z.LzhDecode(zarvo::TLzhIOProc::Bind<MemChannel, &MemChannel::Read>(&ch),
+                    zarvo::TLzhIOProc::Bind<MemChannel, &MemChannel::Write>(&ch),
+                    static_cast<std::int32_t>(Input().size()));
+        benchmark::DoNotOptimize(ch.out);
+    }
+    SetCounters(state);
+}
+
+BENCHMARK(BM_LzhEncodeTemplate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LzhDecodeTemplate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LzhEncodeCallback)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LzhDecodeCallback)->Unit(benchmark::kMillisecond);
+
+} // namespace

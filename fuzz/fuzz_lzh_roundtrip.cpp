@@ -1,0 +1,75 @@
+// Encodes arbitrary bytes and decodes the stream again: the input must come
+// back exactly, through the template path and through the callbacks alike.
+#include "lzh/lzh.h"
+#include "lzh/lzh_impl.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct Source {
+    const std::uint8_t* p;
+    const std::uint8_t* end;
+    bool Get(std::uint8_t& b)
+    {
+        if (p == end) return false;
+        b = *p++;
+        return true;
+    }
+};
+
+struct Sink {
+    std::vector<std::uint8_t>* out;
+    void Put(std::uint8_t b) { out->push_back(b); }
+};
+
+struct Channel {
+    const std::uint8_t* p;
+    const std::uint8_t* end;
+    std::vector<std::uint8_t> out;
+    void Read(void* buffer, std::uint16_t, std::uint16_t& done)
+    {
+        if (p == end) {
+            done = 0;
+            return;
+        }
+        *static_cast<std::uint8_t*>(buffer) = *p++;
+        done = 1;
+    }
+    void Write(void* buffer, std::uint16_t, std::uint16_t& done)
+    {
+        out.push_back(*static_cast<std::uint8_t*>(buffer));
+        done = 1;
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size > (1u << 20)) return 0;
+    zarvo::TLZH z;
+    std::vector<std::uint8_t> stream;
+    Source in{data, data + size};
+    Sink sink{&stream};
+    std::int32_t count = -1;
+    z.Encode(in, sink, count);
+    if (count != static_cast<std::int32_t>(size)) std::abort();
+    if (z.CodedCount() != static_cast<std::int32_t>(stream.size())) std::abort();
+
+    std::vector<std::uint8_t> back;
+    Source sin{stream.data(), stream.data() + stream.size()};
+    Sink bsink{&back};
+    z.Decode(sin, bsink, count);
+    if (back.size() != size || (size != 0 && std::memcmp(back.data(), data, size) != 0)) std::abort();
+
+    Channel ch{data, data + size, {}};
+    std::int32_t count2 = -1;
+    z.LzhEncode(zarvo::TLzhIOProc::Bind<Channel, &Channel::Read>(&ch),
+                zarvo::TLzhIOProc::Bind<Channel, &Channel::Write>(&ch), count2);
+    if (count2 != count || ch.out != stream) std::abort();
+    return 0;
+}

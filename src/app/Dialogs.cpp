@@ -1,0 +1,70 @@
+#include "app/Dialogs.h"
+
+#include "platform/Files.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QStringList>
+
+namespace zarvo {
+
+QString FromFileName(const std::string& name)
+{
+    return QFile::decodeName(QByteArray::fromStdString(name));
+}
+
+std::string ToFileName(const QString& name)
+{
+    return QFile::encodeName(name).toStdString();
+}
+
+std::string ChangeFileExt(const std::string& name, const std::string& ext)
+{
+    const auto slash = name.rfind('/');
+    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot <= base)
+        return name + ext;
+    return name.substr(0, dot) + ext;
+}
+
+QString TFileDialog::QtFilter(const std::string& filter)
+{
+    const QStringList parts = QString::fromStdString(filter).split(QChar(u'|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString patterns = parts[i + 1].split(QChar(u';'), Qt::SkipEmptyParts).join(QChar(u' '));
+        filters.append(QStringLiteral("%1 (%2)").arg(parts[i], patterns));
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+std::optional<std::string> TFileDialog::QtChooser(const TFileDialog& dialog)
+{
+    const bool open = dialog.Kind() == TKind::Open;
+    QFileDialog box(dialog.Parent(), open ? QStringLiteral("Otwórz") : QStringLiteral("Zapisz jako"));
+    box.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    // A typed name need not exist: the command tells what is wrong with it.
+    box.setFileMode(QFileDialog::AnyFile);
+    box.setNameFilter(QtFilter(dialog.Filter));
+    box.setDirectory(FromFileName(dialog.InitialDir));
+    if (!dialog.FileName.empty())
+        box.selectFile(FromFileName(dialog.FileName));
+    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
+        return std::nullopt;
+    return ToFileName(box.selectedFiles().constFirst());
+}
+
+bool TFileDialog::Execute()
+{
+    std::optional<std::string> chosen = FChooser ? FChooser(*this) : QtChooser(*this);
+    if (!chosen || chosen->empty())
+        return false;
+    std::string name = std::move(*chosen);
+    if (!DefaultExt.empty() && !FileExists(name) && ChangeFileExt(name, "") == name)
+        name += DefaultExt;
+    FileName = std::move(name);
+    return true;
+}
+
+} // namespace zarvo

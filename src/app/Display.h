@@ -1,0 +1,37 @@
+// How the window turns bytes into text for a person. Files are packed as the
+// bytes on disk and never re-encoded; only the view decodes them: text that is
+// valid UTF-8 is shown as UTF-8, anything else in Windows-1250 (the Central
+// European code page), which gives every byte a visible character, so no text
+// vanishes from the view. A zero byte shows as the symbol for NUL.
+#pragma once
+
+#include "platform/StringList.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <string>
+#include <string_view>
+
+namespace zarvo {
+
+bool IsUtf8(std::string_view bytes) noexcept;
+
+// Decodes one piece of text in the given character set.
+QString DecodeUtf8(std::string_view bytes);
+QString DecodeWindows1250(std::string_view bytes);
+
+// Decodes bytes whose character set is not known: UTF-8 when they are valid
+// UTF-8, Windows-1250 otherwise.
+QString DisplayText(std::string_view bytes);
+
+// The lines of a list as the text area shows them. The character set is
+// decided once for the whole list, so one text never mixes two.
+QStringList DisplayLines(const TStringList& list);
+
+// Polish plural of "wiersz" for a count, e.g. "1 wiersz", "3 wiersze", "5 wierszy".
+QString LinesText(long long count);
+// A byte count with a thin grouping, e.g. "12 345 B".
+QString BytesText(long long count);
+
+} // namespace zarvo

@@ -1,0 +1,114 @@
+// Helpers shared by the window tests: files in a scratch folder, the packed
+// bytes the component itself makes in stream mode, and an error display that
+// records what the box would show.
+#pragma once
+
+#include "app/ErrorDisplay.h"
+#include "component/LZRW1.h"
+#include "platform/Application.h"
+#include "platform/Streams.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <string>
+
+namespace zarvo::gui {
+
+inline std::string ReadFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return f.readAll().toStdString();
+}
+
+inline void WriteFile(const QString& path, const std::string& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(path));
+    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+inline QStringList Listing(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The packed stream that the component writes for `text` in stream mode.
+class TStreamPacker : public Tlzrw1 {
+public:
+    TStreamPacker() : Tlzrw1(nullptr) {}
+
+    std::string Pack(const std::string& text, TCompressMode mode)
+    {
+        TMemoryStream in;
+        TMemoryStream out;
+        in.Write(text.data(), static_cast<std::int32_t>(text.size()));
+        in.SetPosition(0);
+        SetUseStream(true);
+        SetCompressMode(mode);
+        FInStream = &in;
+        FOutStream = &out;
+        Compress();
+        return std::string(out.Data().begin(), out.Data().end());
+    }
+};
+
+inline std::string PackedBy(const std::string& text, TCompressMode mode)
+{
+    TStreamPacker packer;
+    return packer.Pack(text, mode);
+}
+
+// Text-like bytes with CR LF endings, at least `size` long (whole words, so
+// no line ending is cut in half).
+inline std::string LargeText(std::size_t size)
+{
+    static const char* const words[] = {"zarvo ", "paker ", "tekst ", "plik ", "luty ", "okno\r\n", "spakuj ",
+                                        "rozpakuj ", "dane "};
+    std::string text;
+    for (std::size_t i = 0; text.size() < size; ++i)
+        text += words[(i * 7 + i / 3) % 9];
+    text += "\r\n";
+    return text;
+}
+
+// Records the error boxes instead of showing them.
+struct TErrorRecorder {
+    QStringList titles;
+    QStringList texts;
+
+    TErrorRecorder()
+    {
+        SetErrorDisplay([this](QWidget*, const QString& title, const QString& text) {
+            titles.append(title);
+            texts.append(text);
+        });
+    }
+    ~TErrorRecorder() { SetErrorDisplay({}); }
+};
+
+// Qt's event processing as the component's message pump, with an optional
+// hook that runs on every pump first.
+struct TPumpHook {
+    std::function<void()> hook;
+
+    TPumpHook()
+    {
+        Application.SetMessagePump([this] {
+            if (hook)
+                hook();
+            QCoreApplication::processEvents();
+        });
+    }
+    ~TPumpHook() { Application.SetMessagePump({}); }
+};
+
+} // namespace zarvo::gui
