@@ -185,7 +185,7 @@ TEST_P(ProgressBar, ShowsOnATerminalUnlessQuiet)
     if (quiet) {
         EXPECT_EQ(shown, "");
     } else {
-        EXPECT_TRUE(Like(shown, "*big.txt  %d% [*] *iB / 200.0 MiB  *B/s*")) << shown;
+        EXPECT_TRUE(Like(shown, "*big.txt *%d% [*] *iB / 200.0 MiB  *B/s*")) << shown;
         EXPECT_TRUE(shown.ends_with("\r\033[K")) << "the bar was not erased";
     }
 }
