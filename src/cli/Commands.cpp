@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -80,7 +81,9 @@ StreamInput OpenStreamInput(const std::string& arg, bool needSize)
     StreamInput in;
     int fd = STDIN_FILENO;
     if (arg != "-") {
-        in.Owned = UniqueFd(::open(arg.c_str(), O_RDONLY | O_CLOEXEC));
+        // Opening a FIFO waits for its writer; a signal ends the wait.
+        while ((in.Owned = UniqueFd(::open(arg.c_str(), O_RDONLY | O_CLOEXEC))).Get() < 0 && errno == EINTR)
+            ThrowIfInterrupted();
         if (in.Owned.Get() < 0) {
             const int err = errno;
             if (err == ENOENT)
@@ -236,8 +239,10 @@ void PackOne(const std::string& input, const std::string& output, const Options&
     const bool toStdout = output == "-";
     if (toStdout)
         RefuseTerminal(o.Force);
-    else
+    else if (in.Found || !in.IsNamed)
         CheckOutput(input, output, o.Force);
+    // A missing input goes on to the component, which reports it in its own
+    // words before it creates anything.
 
     TCliPacker packer;
     packer.SetCompressMode(o.Mode);
@@ -273,7 +278,7 @@ void UnpackOne(const std::string& input, const std::string& output, const Option
     if (in.Directory())
         throw FileError(input, "is a directory; give a file");
     const bool toStdout = output == "-";
-    if (!toStdout)
+    if (!toStdout && (in.Found || !in.IsNamed))
         CheckOutput(input, output, o.Force);
 
     TCliPacker packer;

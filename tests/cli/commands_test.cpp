@@ -268,6 +268,25 @@ TEST(Failure, KeepsAnOlderOutputThatForceWouldHaveReplaced)
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in", "out"}));
 }
 
+// The missing input is the news, not the existing output; and the output
+// stays as it was.
+TEST(Failure, AMissingInputIsReportedBeforeAnExistingOutput)
+{
+    TempDir dir;
+    WriteText(dir.Path("out"), "keep");
+    for (const std::string command : {"pack", "unpack"}) {
+        RunSpec spec;
+        spec.Args = {command, "missing", "out"};
+        spec.Cwd = dir.Path("");
+        const RunResult r = Cli(spec);
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(r.Err, command == "pack" ? "zarvopak: Lzrw1 compression : Failed to obtain the size of : missing\n"
+                                           : "zarvopak: Lzrw1 (de)compression : Failed to open input file : missing\n");
+        EXPECT_EQ(ReadText(dir.Path("out")), "keep");
+    }
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out"});
+}
+
 TEST(Failure, ADirectoryIsNoInput)
 {
     TempDir dir;
