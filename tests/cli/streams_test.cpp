@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <thread>
+
 
 using namespace zarvo::test;
 
@@ -137,6 +139,34 @@ TEST(Pipes, OnlyAPipeIsBufferedAndItLeavesNothingInTmpdir)
     ::close(fd);
     ASSERT_EQ(rest.Status, 0) << Describe(rest);
     EXPECT_TRUE(Cli({"unpack", dir.Path("rest.ZarvoPak"), "-"}).Out == data.substr(1000));
+}
+
+// A named FIFO (or /dev/stdin, or a shell's <(...)) has no size to take by
+// name: packing it like a file would record size 0 in the header and write
+// a file that never unpacks. It is copied like a pipe instead.
+TEST(Pipes, ANamedFifoIsPackedLikeAPipe)
+{
+    TempDir dir;
+    const std::string data = ReadText(DataFile("paper4"));
+    ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);
+    std::thread writer([&] {
+        const int fd = ::open(dir.Path("fifo").c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            for (std::size_t done = 0; done < data.size();) {
+                const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+                if (n <= 0)
+                    break;
+                done += static_cast<std::size_t>(n);
+            }
+            ::close(fd);
+        }
+    });
+    const RunResult r = Cli({"pack", dir.Path("fifo"), dir.Path("out.ZarvoPak")});
+    writer.join();
+    ASSERT_EQ(r.Status, 0) << Describe(r);
+    const RunResult back = Cli({"unpack", dir.Path("out.ZarvoPak"), "-"});
+    EXPECT_EQ(back.Status, 0) << Describe(back);
+    EXPECT_TRUE(back.Out == data);
 }
 
 TEST(Pipes, PackedDataIsNotWrittenToATerminalWithoutForce)
