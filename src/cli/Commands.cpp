@@ -248,6 +248,7 @@ void PackOne(const std::string& input, const std::string& output, const Options&
     packer.SetCompressMode(o.Mode);
     if (o.Threshold)
         packer.SetThreshold(*o.Threshold);
+    packer.SetThreads(o.Threads);
 
     std::int64_t packed = 0;
     if (in.ForFileMode() && !toStdout) {
@@ -512,6 +513,7 @@ int Advise(const Options& o)
     TCliPacker packer;
     if (o.Threshold)
         packer.SetThreshold(*o.Threshold);
+    packer.SetThreads(o.Threads);
     TCompressMode advice = TCompressMode::Good;
     const bool ok = Guarded(input, "", [&] {
         const Named in(input);

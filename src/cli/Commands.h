@@ -17,6 +17,7 @@ struct Options {
     std::vector<std::string> Files;
     TCompressMode Mode = TCompressMode::Good;
     std::optional<std::int32_t> Threshold;
+    std::int32_t Threads = 1;
     bool Force = false;
     bool Each = false;
     bool Json = false;

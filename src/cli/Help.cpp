@@ -8,8 +8,8 @@ const char* HelpText()
 Pack and unpack text files in the .ZarvoPak format of ZarvoPaker.
 
 Commands:
-  pack [-m MODE] [-t PERCENT] [-f] INPUT [OUTPUT]
-  pack [-m MODE] [-t PERCENT] [-f] -e FILE...
+  pack [-m MODE] [-t PERCENT] [-T N] [-f] INPUT [OUTPUT]
+  pack [-m MODE] [-t PERCENT] [-T N] [-f] -e FILE...
         Pack INPUT into OUTPUT; by default OUTPUT is INPUT with its extension
         replaced by .ZarvoPak (appended when it has none).
   unpack [-f] INPUT [OUTPUT]
@@ -31,6 +31,8 @@ Options:
   -t, --threshold PERCENT
                       with auto and advise: choose fast when two samples pack
                       below PERCENT of their size (default 40)
+  -T, --threads N     with fast: pack blocks on N threads (default: one per
+                      core; -T 1 packs on one); the output is the same
   -f, --force         replace an existing OUTPUT; write packed data even to a
                       terminal
   -e, --each          take every argument as an INPUT, each with its default

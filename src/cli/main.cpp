@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 using namespace zarvo;
 using namespace zarvo::cli;
@@ -72,6 +73,8 @@ int main(int argc, char** argv)
     auto* pack = app.add_subcommand("pack", "Pack INPUT into OUTPUT");
     pack->add_option("-m,--mode", mode)->check(CLI::IsMember({"good", "fast", "auto"}, CLI::ignore_case));
     auto* packThreshold = pack->add_option("-t,--threshold", threshold);
+    std::int32_t threads = 0;
+    pack->add_option("-T,--threads", threads)->check(CLI::Range(0, 64));
     pack->add_flag("-f,--force", o.Force);
     pack->add_flag("-e,--each", o.Each);
     pack->add_option("FILE", o.Files)->required();
@@ -116,6 +119,7 @@ int main(int argc, char** argv)
     }
 
     o.Mode = ModeOf(mode);
+    o.Threads = threads > 0 ? threads : static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
     if (packThreshold->count() > 0 || adviseThreshold->count() > 0)
         o.Threshold = threshold;
 

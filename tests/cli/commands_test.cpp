@@ -79,6 +79,23 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+
+// Fast packing on several threads writes the very bytes one thread writes.
+TEST(Threads, EveryThreadCountWritesTheSameBytes)
+{
+    TempDir dir;
+    for (const char* sample : {"random.txt", "alice29.txt"}) {
+        const std::string one = dir.Path(std::string(sample) + ".1");
+        ASSERT_EQ(Cli({"pack", "-m", "fast", "-T", "1", DataFile(sample), one}).Status, 0);
+        for (const char* threads : {"2", "4", "0"}) {
+            const std::string many = dir.Path(std::string(sample) + "." + threads);
+            const RunResult r = Cli({"pack", "-m", "fast", "-T", threads, DataFile(sample), many});
+            ASSERT_EQ(r.Status, 0) << Describe(r);
+            EXPECT_TRUE(ReadText(many) == ReadText(one)) << sample << " -T " << threads;
+        }
+    }
+}
+
 // ------------------------------------------------------------------ default names
 
 struct NameCase {
