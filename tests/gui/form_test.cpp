@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -160,6 +161,12 @@ private slots:
         // with CR LF endings.
         const std::string crlf = lines.isEmpty() ? std::string() : lines.join("\r\n").toStdString() + "\r\n";
         QCOMPARE(ReadFile(path(packed)), PackedBy(crlf, TCompressMode::Good));
+        // ...and to what the command-line packer writes for that text.
+        WriteFile(path("crlf.txt"), crlf);
+        QProcess cli;
+        cli.start(QStringLiteral(ZP_CLI), {"pack", "-q", "-m", "good", "-f", path("crlf.txt"), path("cli.ZarvoPak")});
+        QVERIFY(cli.waitForFinished(30000) && cli.exitCode() == 0);
+        QCOMPARE(ReadFile(path(packed)), ReadFile(path("cli.ZarvoPak")));
         QCOMPARE(memo(), lines.join('\n'));
         QCOMPARE(int(list().size()), int(lines.size()));
         QCOMPARE(ReadFile(path(chosen)), text.toStdString()); // the text file is only read
