@@ -27,8 +27,14 @@ foreach(file bin/zarvopak include/zarvopak/component/LZRW1.h include/zarvopak/pl
   endif()
 endforeach()
 
+# A sanitized build installs a sanitized library: the example must link the
+# same runtime.
+set(flags "")
+if(DEFINED EXTRA_FLAGS AND NOT EXTRA_FLAGS STREQUAL "")
+  set(flags "-DCMAKE_CXX_FLAGS=${EXTRA_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${EXTRA_FLAGS}")
+endif()
 run("configure the example" ${CMAKE_COMMAND} -S "${EXAMPLE_DIR}" -B "${WORK_DIR}/build" -G "${GENERATOR}"
-    -DCMAKE_BUILD_TYPE=Release "-DCMAKE_PREFIX_PATH=${prefix}")
+    -DCMAKE_BUILD_TYPE=Release "-DCMAKE_PREFIX_PATH=${prefix}" ${flags})
 run("build the example" ${CMAKE_COMMAND} --build "${WORK_DIR}/build")
 run("run the example" "${WORK_DIR}/build/pack_in_memory")
 message(STATUS "${last_output}")
