@@ -67,6 +67,12 @@ private:
     void ResetTree() noexcept;
     void InsertString(int Pos) noexcept;
     void RemoveString(int Pos) noexcept;
+    // The encoder's faster forms of InsertString for positions whose match
+    // it does not use (lzh_impl.h).
+    template <bool Match> struct Descent;
+    void PlaceString(int Pos) noexcept;
+    template <bool Match> void PlaceStringPair(int Pos0, int Pos1) noexcept;
+    void TakeMatch(std::uint32_t best) noexcept;
 
     // Adaptive Huffman model of the 314 symbols.
     void ResetModel() noexcept;

@@ -9,6 +9,16 @@
 #include <cstdint>
 #include <cstring>
 
+// The encoder's inner steps must be inlined for their state to stay in
+// registers; the compiler's own judgement does not always get there.
+#if defined(__GNUC__) || defined(__clang__)
+#define ZARVO_LZH_INLINE inline __attribute__((always_inline))
+#define ZARVO_LZH_LAMBDA_INLINE __attribute__((always_inline))
+#else
+#define ZARVO_LZH_LAMBDA_INLINE
+#define ZARVO_LZH_INLINE inline
+#endif
+
 namespace zarvo {
 
 namespace lzh {
@@ -131,98 +141,223 @@ inline int CompareStrings(const std::uint8_t* key, const std::uint8_t* cand, boo
     }
 }
 
+// Bytes p[0..7] as one number, p[0] the most significant: two such words
+// order like their first differing bytes.
+ZARVO_LZH_INLINE std::uint64_t BigEndian64(const std::uint8_t* p) noexcept
+{
+    const std::uint64_t v = Load64(p);
+    if constexpr (std::endian::native == std::endian::little)
+        return __builtin_bswap64(v);
+    else
+        return v;
+}
+
+// Returns r when key > node, else l, and sets greater accordingly. The
+// direction of a tree walk is close to a coin toss, so this is a conditional
+// move: a branch would be mispredicted every other node.
+ZARVO_LZH_INLINE std::int64_t PickGreater(std::uint64_t key, std::uint64_t node, std::int64_t l, std::int64_t r,
+                                bool& greater) noexcept
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    asm("cmpq %[node], %[key]\n\t"
+        "cmova %[r], %[l]"
+        : [l] "+r"(l), "=@cca"(greater)
+        : [key] "r"(key), [node] "r"(node), [r] "r"(r));
+    return l;
+#else
+    greater = key > node;
+    return l ^ ((l ^ r) & -static_cast<std::int64_t>(greater));
+#endif
+}
+
 } // namespace lzh
 
-inline void TLZH::InsertString(int Pos) noexcept
+// One insertion in progress: the walk down the tree of the key's first byte
+// to the empty link where the key goes. Two of them on different trees can be
+// stepped side by side, so that their chains of dependent loads overlap.
+// With Match false the walk only places the key and keeps no match.
+template <bool Match> struct TLZH::Descent {
+    std::int16_t* left;
+    std::int16_t* right;
+    std::int16_t* parent;
+    const std::uint8_t* window;
+    std::int64_t pos;        // the key's position
+    std::int64_t p;          // the node compared next
+    std::uint64_t keyWord;   // key bytes 1..8, most significant first
+    std::uint32_t best = 0;  // as in InsertString
+
+    explicit Descent(TLZH& z) noexcept
+        : left(z.FLeftChild), right(z.FRightChild), parent(z.FTreeParent), window(z.FWindow)
+    {
+    }
+
+    // Clears the key's links and takes the root's link. False when the tree
+    // was empty: the key is then already in place.
+    ZARVO_LZH_INLINE bool Start(std::int64_t Pos) noexcept
+    {
+        using namespace lzh;
+        pos = Pos;
+        right[Pos] = NoNode;
+        left[Pos] = NoNode;
+        const std::int64_t root = FirstRoot + window[Pos];
+        p = static_cast<std::uint16_t>(right[root]);
+        if (p == NoNode) {
+            right[root] = static_cast<std::int16_t>(Pos);
+            parent[Pos] = static_cast<std::int16_t>(root);
+            return false;
+        }
+        keyWord = BigEndian64(window + Pos + 1);
+        return true;
+    }
+
+    // Compares the key with node p and moves on; true once the key is in
+    // the tree.
+    ZARVO_LZH_INLINE bool Step() noexcept
+    {
+        using namespace lzh;
+        const std::int64_t node = p;
+        const std::int64_t l = static_cast<std::uint16_t>(left[node]);
+        const std::int64_t r = static_cast<std::uint16_t>(right[node]);
+        const std::uint64_t nodeWord = BigEndian64(window + node + 1);
+        bool greater;
+        std::int64_t next = PickGreater(keyWord, nodeWord, l, r, greater);
+        int i = 0;
+        if (keyWord == nodeWord) [[unlikely]] {
+            i = CompareStrings(window + pos, window + node, greater);
+            next = greater ? r : l;
+        } else if constexpr (Match) {
+            i = 1 + std::countl_zero(keyWord ^ nodeWord) / 8;
+        }
+        if constexpr (Match) {
+            // Longer wins, then the smaller distance code; 0 while no
+            // candidate agrees in 3 bytes or more.
+            const auto d = static_cast<std::uint32_t>(((pos - node) & WindowMask) - 1);
+            const std::uint32_t candidate =
+                ((std::uint32_t(i) << 12) | (WindowMask - d)) & (0u - std::uint32_t(i >= MinMatch));
+            best = candidate > best ? candidate : best;
+        }
+        if (i == MaxMatch) [[unlikely]] {
+            Replace(node);
+            return true;
+        }
+        if (next == NoNode) {
+            (greater ? right : left)[node] = static_cast<std::int16_t>(pos);
+            parent[pos] = static_cast<std::int16_t>(node);
+            return true;
+        }
+        p = next;
+        return false;
+    }
+
+    // A string equal in all 60 bytes: the key takes node q's place, q leaves
+    // the tree.
+    void Replace(std::int64_t q) noexcept
+    {
+        using namespace lzh;
+        const std::int64_t ql = static_cast<std::uint16_t>(left[q]);
+        const std::int64_t qr = static_cast<std::uint16_t>(right[q]);
+        const std::int64_t qp = static_cast<std::uint16_t>(parent[q]);
+        parent[pos] = static_cast<std::int16_t>(qp);
+        left[pos] = static_cast<std::int16_t>(ql);
+        right[pos] = static_cast<std::int16_t>(qr);
+        parent[ql] = static_cast<std::int16_t>(pos);
+        parent[qr] = static_cast<std::int16_t>(pos);
+        (right[qp] == q ? right : left)[qp] = static_cast<std::int16_t>(pos);
+        parent[q] = NoNode;
+    }
+
+    ZARVO_LZH_INLINE void Run() noexcept
+    {
+        while (!Step()) {
+        }
+    }
+};
+
+ZARVO_LZH_INLINE void TLZH::InsertString(int Pos) noexcept
+{
+    Descent<true> d(*this);
+    if (d.Start(Pos)) d.Run();
+    TakeMatch(d.best);
+}
+
+inline void TLZH::TakeMatch(std::uint32_t best) noexcept
+{
+    using namespace lzh;
+    FMatchLen = static_cast<std::int16_t>(best >> 12);
+    if (best != 0) FMatchDist = static_cast<std::int16_t>(WindowMask - (best & WindowMask));
+}
+
+// Inserts a position whose match nobody asks for.
+ZARVO_LZH_INLINE void TLZH::PlaceString(int Pos) noexcept
+{
+    Descent<false> d(*this);
+    if (d.Start(Pos)) d.Run();
+}
+
+// Inserts two positions whose first bytes differ, so that they go into
+// different trees and the two walks cannot see each other. With Match the
+// second one's match is kept, as InsertString would keep it.
+template <bool Match> ZARVO_LZH_INLINE void TLZH::PlaceStringPair(int Pos0, int Pos1) noexcept
+{
+    Descent<false> a(*this);
+    Descent<Match> b(*this);
+    bool runA = a.Start(Pos0);
+    bool runB = b.Start(Pos1);
+    if (runA && runB) {
+        for (;;) {
+            const bool doneA = a.Step();
+            const bool doneB = b.Step();
+            if (doneA | doneB) {
+                runA = !doneA;
+                runB = !doneB;
+                break;
+            }
+        }
+    }
+    if (runA) a.Run();
+    if (runB) b.Run();
+    if constexpr (Match) TakeMatch(b.best);
+}
+
+inline void TLZH::RemoveString(int Pos) noexcept
 {
     using namespace lzh;
     std::int16_t* const left = FLeftChild;
     std::int16_t* const right = FRightChild;
     std::int16_t* const parent = FTreeParent;
-    const std::uint8_t* const window = FWindow;
-    const std::uint8_t* const key = window + Pos;
-    right[Pos] = NoNode;
-    left[Pos] = NoNode;
-
-    // The best match so far as one number: longer wins, then the smaller
-    // distance code. 0 while no candidate agrees in 3 bytes or more.
-    std::uint32_t best = 0;
-    int node = FirstRoot + key[0];
-    int p = right[node]; // a root has only its right link
-    if (p == NoNode) {
-        right[node] = static_cast<std::int16_t>(Pos);
-        parent[Pos] = static_cast<std::int16_t>(node);
-        FMatchLen = 0;
-        return;
-    }
-    for (;;) {
-        // Both links are fetched while the strings are compared, so the next
-        // node is a selection rather than a load that waits for the result.
-        const int l = left[p];
-        const int r = right[p];
-        bool greater;
-        const int i = CompareStrings(key, window + p, greater);
-        const std::uint32_t d = static_cast<std::uint32_t>(((Pos - p) & WindowMask) - 1);
-        const std::uint32_t candidate = ((std::uint32_t(i) << 12) | (WindowMask - d)) & (0u - std::uint32_t(i >= MinMatch));
-        best = candidate > best ? candidate : best;
-        if (i == MaxMatch) break;
-        node = p;
-        // A mask rather than a branch: the direction is close to a coin toss.
-        p = l ^ ((l ^ r) & -static_cast<int>(greater));
-        if (p == NoNode) {
-            (greater ? right : left)[node] = static_cast<std::int16_t>(Pos);
-            parent[Pos] = static_cast<std::int16_t>(node);
-            break;
-        }
-    }
-    FMatchLen = static_cast<std::int16_t>(best >> 12);
-    if (best != 0) FMatchDist = static_cast<std::int16_t>(WindowMask - (best & WindowMask));
-    if (FMatchLen < MaxMatch) return;
-
-    // A string equal in all 60 bytes: Pos takes p's place, p leaves the tree.
-    parent[Pos] = parent[p];
-    left[Pos] = left[p];
-    right[Pos] = right[p];
-    parent[left[p]] = static_cast<std::int16_t>(Pos);
-    parent[right[p]] = static_cast<std::int16_t>(Pos);
-    const int q = parent[p];
-    if (right[q] == p)
-        right[q] = static_cast<std::int16_t>(Pos);
-    else
-        left[q] = static_cast<std::int16_t>(Pos);
-    parent[p] = NoNode;
-}
-
-inline void TLZH::RemoveString(int p) noexcept
-{
-    using namespace lzh;
-    if (FTreeParent[p] == NoNode) return;
-    int q;
-    if (FRightChild[p] == NoNode) {
-        q = FLeftChild[p];
-    } else if (FLeftChild[p] == NoNode) {
-        q = FRightChild[p];
+    const std::int64_t p = Pos;
+    const std::int64_t pp = static_cast<std::uint16_t>(parent[p]);
+    if (pp == NoNode) return;
+    const std::int64_t l = static_cast<std::uint16_t>(left[p]);
+    const std::int64_t r = static_cast<std::uint16_t>(right[p]);
+    std::int64_t q;
+    if (r == NoNode) {
+        q = l;
+    } else if (l == NoNode) {
+        q = r;
     } else {
         // Two children: the largest node of the left subtree takes p's place.
-        q = FLeftChild[p];
-        if (FRightChild[q] != NoNode) {
-            do q = FRightChild[q];
-            while (FRightChild[q] != NoNode);
-            FRightChild[FTreeParent[q]] = FLeftChild[q];
-            FTreeParent[FLeftChild[q]] = FTreeParent[q];
-            FLeftChild[q] = FLeftChild[p];
-            FTreeParent[FLeftChild[p]] = static_cast<std::int16_t>(q);
+        q = l;
+        std::int64_t n = static_cast<std::uint16_t>(right[q]);
+        if (n != NoNode) {
+            do {
+                q = n;
+                n = static_cast<std::uint16_t>(right[q]);
+            } while (n != NoNode);
+            const std::int64_t qp = static_cast<std::uint16_t>(parent[q]);
+            const std::int64_t ql = static_cast<std::uint16_t>(left[q]);
+            right[qp] = static_cast<std::int16_t>(ql);
+            parent[ql] = static_cast<std::int16_t>(qp);
+            left[q] = static_cast<std::int16_t>(l);
+            parent[l] = static_cast<std::int16_t>(q);
         }
-        FRightChild[q] = FRightChild[p];
-        FTreeParent[FRightChild[p]] = static_cast<std::int16_t>(q);
+        right[q] = static_cast<std::int16_t>(r);
+        parent[r] = static_cast<std::int16_t>(q);
     }
-    FTreeParent[q] = FTreeParent[p];
-    const int r = FTreeParent[p];
-    if (FRightChild[r] == p)
-        FRightChild[r] = static_cast<std::int16_t>(q);
-    else
-        FLeftChild[r] = static_cast<std::int16_t>(q);
-    FTreeParent[p] = NoNode;
+    parent[q] = static_cast<std::int16_t>(pp);
+    // Which link of the parent: a selection, not a branch.
+    (right[pp] == p ? right : left)[pp] = static_cast<std::int16_t>(q);
+    parent[p] = NoNode;
 }
 
 // ------------------------------------------------------------- Huffman model
@@ -453,14 +588,61 @@ template <class Source, class Sink> void TLZH::Encode(Source& in, Sink& out, std
             }
             const int last = FMatchLen;
             int i = 0;
-            while (i < last && in.Get(c)) {
+            // Only the match found for the pass's last position is used; the
+            // others are only placed in their trees, two at a time where
+            // that gives the same trees as one after the other.
+            auto advance = [&](std::uint8_t b) ZARVO_LZH_LAMBDA_INLINE {
                 RemoveString(s);
-                FWindow[s] = c;
-                if (s < MaxMatch - 1) FWindow[s + WindowSize] = c;
+                FWindow[s] = b;
+                if (s < MaxMatch - 1) FWindow[s + WindowSize] = b;
                 s = (s + 1) & WindowMask;
                 r = (r + 1) & WindowMask;
-                InsertString(r);
-                ++i;
+            };
+            bool reading = true;
+            if ((last & 1) != 0) { // an odd one first, so that the pass ends on a pair
+                reading = in.Get(c);
+                if (reading) {
+                    advance(c);
+                    if (last == 1)
+                        InsertString(r);
+                    else
+                        PlaceString(r);
+                    i = 1;
+                }
+            }
+            while (reading && i < last) {
+                std::uint8_t c1;
+                if (!in.Get(c)) break;
+                if (!in.Get(c1)) {
+                    advance(c);
+                    InsertString(r);
+                    ++i;
+                    break;
+                }
+                const bool lastPair = i + 2 == last;
+                const int s1 = (s + 1) & WindowMask;
+                const int r0 = (r + 1) & WindowMask;
+                const int r1 = (r + 2) & WindowMask;
+                // The pair may be placed side by side when the two go into
+                // different trees and the removal before the second leaves
+                // the first one's tree alone.
+                if (FWindow[r0] != FWindow[r1] && (FTreeParent[s1] == NoNode || FWindow[s1] != FWindow[r0])) {
+                    advance(c);
+                    advance(c1);
+                    if (lastPair)
+                        PlaceStringPair<true>(r0, r1);
+                    else
+                        PlaceStringPair<false>(r0, r1);
+                } else {
+                    advance(c);
+                    PlaceString(r0);
+                    advance(c1);
+                    if (lastPair)
+                        InsertString(r1);
+                    else
+                        PlaceString(r1);
+                }
+                i += 2;
             }
             FSourceCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(FSourceCount) + unsigned(i));
             while (i < last) {
