@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# Builds everything into build/ and runs every test.
+# Builds everything and runs every test.
+#   scripts/test.sh              Release build in build/
+#   scripts/test.sh --sanitize   the same tests under AddressSanitizer and
+#                                UndefinedBehaviorSanitizer, in build-asan/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build
-export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+
+preset=release
+[ "${1:-}" = "--sanitize" ] && preset=asan
+
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset"
+ctest --preset "$preset" -j "$(nproc)"

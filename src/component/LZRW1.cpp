@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstring>
 #include <condition_variable>
+#include <csignal>
+#include <pthread.h>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -52,6 +54,13 @@ std::int32_t Ratio(std::int32_t part, std::int32_t whole)
     if (whole == 0)
         return 0;
     return static_cast<std::int32_t>(static_cast<std::int64_t>(part) * 100 / whole);
+}
+
+// Packed data read while unpacking can pass 2^31 bytes for data just below
+// that size; the count then stays at its largest value instead of wrapping.
+void AddCount(std::int32_t& counter, std::int64_t n)
+{
+    counter = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{counter} + n, INT32_MAX));
 }
 
 std::uint8_t* TakeBuffer()
@@ -454,7 +463,7 @@ void Tlzrw1::LzrwCompress()
         if (FInCount < 0)
             ThrowLzrwReadError();
         Application.ProcessMessages();
-        FBytesIn += FInCount;
+        AddCount(FBytesIn, FInCount);
         FOutCount = FLzr->CompressBlock(FInBuffer, FOutBuffer, static_cast<std::uint16_t>(FInCount));
         WritePackedBlock(FOutBuffer, FOutCount);
     }
@@ -486,11 +495,25 @@ public:
     {
         for (int i = 0; i < threads; ++i)
             FCodecs.push_back(std::make_unique<TLZR>());
-        for (int i = 0; i < threads; ++i)
-            FWorkers.emplace_back([this, codec = FCodecs[static_cast<std::size_t>(i)].get()] { Work(*codec); });
+        // Workers take no signals, so a handler always interrupts the
+        // caller's thread, which does all the reading and writing.
+        sigset_t all, old;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &old);
+        try {
+            for (int i = 0; i < threads; ++i)
+                FWorkers.emplace_back([this, codec = FCodecs[static_cast<std::size_t>(i)].get()] { Work(*codec); });
+        } catch (...) {
+            pthread_sigmask(SIG_SETMASK, &old, nullptr);
+            Stop();
+            throw;
+        }
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
     }
 
-    ~BlockPacker()
+    ~BlockPacker() { Stop(); }
+
+    void Stop()
     {
         {
             std::lock_guard guard(FLock);
@@ -499,6 +522,7 @@ public:
         FWake.notify_all();
         for (auto& t : FWorkers)
             t.join();
+        FWorkers.clear();
     }
 
     BlockPacker(const BlockPacker&) = delete;
@@ -587,7 +611,7 @@ void Tlzrw1::LzrwCompressParallel()
         if (nextWrite == nextRead)
             break;
         auto& slot = packer.Wait(nextWrite++);
-        FBytesIn += slot.rawCount;
+        AddCount(FBytesIn, slot.rawCount);
         FOutCount = slot.packedCount;
         WritePackedBlock(slot.packed.get(), FOutCount);
     }
@@ -598,7 +622,7 @@ void Tlzrw1::LzrwDecompress()
     std::uint8_t field[4];
     FIoResult = ReadInput(field, 4);
     CheckRead(FIoResult, 4);
-    FBytesIn += 4;
+    AddCount(FBytesIn, 4);
     const auto size = static_cast<std::int32_t>(GetLE32(field));
 
     while (FOutCount == static_cast<std::uint32_t>(BlockSize)) {
@@ -612,7 +636,7 @@ void Tlzrw1::LzrwDecompress()
             throw ELzrw1Exception(LzrwDamaged);
         FIoResult = ReadInput(FInBuffer, FInCount);
         CheckRead(FIoResult, FInCount);
-        FBytesIn += FIoResult + 2;
+        AddCount(FBytesIn, FIoResult + 2);
 
         bool damaged = false;
         FOutCount = TLZR::DecompressBlock(FInBuffer, FOutBuffer, static_cast<std::uint16_t>(FInCount), damaged);
@@ -640,14 +664,14 @@ void Tlzrw1::LzhRead(void* Buffer, std::uint16_t Count, std::uint16_t& Done)
             FLzhInFill = ReadInput(FLzhInBuf, BlockSize);
             if (FLzhInFill < 0)
                 ThrowLzhReadError();
-            FBytesIn += FLzhInFill;
+            AddCount(FBytesIn, FLzhInFill);
         } else {
             const std::int32_t n = FLzhInFill - FLzhInPos + 1;
             std::memmove(FLzhInBuf, FLzhInBuf + (FLzhInPos - 1), static_cast<std::size_t>(n));
             FIoResult = ReadInput(FLzhInBuf + n, BlockSize - n);
             if (FIoResult < 0)
                 ThrowLzhReadError();
-            FBytesIn += FIoResult;
+            AddCount(FBytesIn, FIoResult);
             FLzhInFill = n + FIoResult;
         }
         Application.ProcessMessages();
@@ -724,7 +748,7 @@ void Tlzrw1::LzhDecompress()
     std::uint8_t field[4];
     FIoResult = ReadInput(field, 4);
     CheckRead(FIoResult, 4);
-    FBytesIn += 4;
+    AddCount(FBytesIn, 4);
     const auto size = static_cast<std::int32_t>(GetLE32(field));
 
     FLzhInPos = 1;

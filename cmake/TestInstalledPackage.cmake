@@ -1,0 +1,35 @@
+# Installs the build into a fresh prefix, then configures, builds and runs
+# the example against it, as another project would use the package.
+#
+#   cmake -DBUILD_DIR=... -DEXAMPLE_DIR=... -DWORK_DIR=... -DGENERATOR=... -P TestInstalledPackage.cmake
+foreach(var BUILD_DIR EXAMPLE_DIR WORK_DIR GENERATOR)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "${var} is not set")
+  endif()
+endforeach()
+
+file(REMOVE_RECURSE "${WORK_DIR}")
+set(prefix "${WORK_DIR}/prefix")
+
+function(run what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${what} failed (${rc}):\n${out}\n${err}")
+  endif()
+  set(last_output "${out}" PARENT_SCOPE)
+endfunction()
+
+run("install" ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}")
+foreach(file bin/zarvopak include/zarvopak/component/LZRW1.h include/zarvopak/platform/Streams.h
+             include/zarvopak/lzh/lzh.h include/zarvopak/lzrw1kh/LZRW1KH.h share/man/man1/zarvopak.1)
+  if(NOT EXISTS "${prefix}/${file}")
+    message(FATAL_ERROR "not installed: ${file}")
+  endif()
+endforeach()
+
+run("configure the example" ${CMAKE_COMMAND} -S "${EXAMPLE_DIR}" -B "${WORK_DIR}/build" -G "${GENERATOR}"
+    -DCMAKE_BUILD_TYPE=Release "-DCMAKE_PREFIX_PATH=${prefix}")
+run("build the example" ${CMAKE_COMMAND} --build "${WORK_DIR}/build")
+run("run the example" "${WORK_DIR}/build/pack_in_memory")
+message(STATUS "${last_output}")
+file(REMOVE_RECURSE "${WORK_DIR}")

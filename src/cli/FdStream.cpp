@@ -1,0 +1,195 @@
+#include "cli/FdStream.h"
+
+#include "cli/Interrupt.h"
+#include "cli/Messages.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace zarvo::cli {
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept
+{
+    if (this != &other) {
+        if (FFd >= 0)
+            ::close(FFd);
+        FFd = other.Release();
+    }
+    return *this;
+}
+
+UniqueFd::~UniqueFd()
+{
+    if (FFd >= 0)
+        ::close(FFd);
+}
+
+int UniqueFd::Release() noexcept
+{
+    const int fd = FFd;
+    FFd = -1;
+    return fd;
+}
+
+TFdStream::TFdStream(int fd) : FFd(fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const off_t here = ::lseek(fd, 0, SEEK_CUR);
+        if (here >= 0) {
+            FSeekable = true;
+            FBase = here;
+        }
+    }
+}
+
+std::int32_t TFdStream::Read(void* buffer, std::int32_t count)
+{
+    if (count < 0)
+        return -1;
+    auto* p = static_cast<char*>(buffer);
+    std::int32_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::read(FFd, p + done, static_cast<std::size_t>(count - done));
+        if (n < 0) {
+            if (errno == EINTR) {
+                ThrowIfInterrupted();
+                continue;
+            }
+            return done > 0 ? done : -1;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<std::int32_t>(n);
+    }
+    FMoved += done;
+    return done;
+}
+
+std::int32_t TFdStream::Write(const void* buffer, std::int32_t count)
+{
+    if (count < 0)
+        return -1;
+    const auto* p = static_cast<const char*>(buffer);
+    std::int32_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(FFd, p + done, static_cast<std::size_t>(count - done));
+        if (n < 0) {
+            if (errno == EINTR) {
+                ThrowIfInterrupted();
+                continue;
+            }
+            return done > 0 ? done : -1;
+        }
+        done += static_cast<std::int32_t>(n);
+    }
+    FMoved += done;
+    return done;
+}
+
+std::int64_t TFdStream::Seek(std::int64_t offset, TSeekOrigin origin)
+{
+    if (!FSeekable) {
+        if (offset == 0 && origin == TSeekOrigin::soCurrent)
+            return FMoved;
+        return -1;
+    }
+    off_t pos = -1;
+    switch (origin) {
+    case TSeekOrigin::soBeginning:
+        pos = ::lseek(FFd, FBase + offset, SEEK_SET);
+        break;
+    case TSeekOrigin::soCurrent:
+        pos = ::lseek(FFd, offset, SEEK_CUR);
+        break;
+    case TSeekOrigin::soEnd:
+        pos = ::lseek(FFd, offset, SEEK_END);
+        break;
+    }
+    return pos < 0 ? -1 : pos - FBase;
+}
+
+std::int64_t TFdStream::Size()
+{
+    struct stat st {};
+    if (!FSeekable || ::fstat(FFd, &st) != 0)
+        return -1;
+    return st.st_size > FBase ? st.st_size - FBase : 0;
+}
+
+std::int32_t TNullStream::Write(const void*, std::int32_t count)
+{
+    if (count < 0)
+        return -1;
+    FMoved += count;
+    return count;
+}
+
+std::int64_t TNullStream::Seek(std::int64_t offset, TSeekOrigin origin)
+{
+    if (offset == 0 && origin != TSeekOrigin::soBeginning)
+        return FMoved;
+    return -1;
+}
+
+namespace {
+
+std::string TempFolder()
+{
+    const char* dir = std::getenv("TMPDIR");
+    return dir && *dir ? dir : "/tmp";
+}
+
+} // namespace
+
+UniqueFd BufferToTempFile(int fd, const std::string& display, std::int64_t limit)
+{
+    const std::string folder = TempFolder();
+    std::string pattern = folder + "/zarvopak-XXXXXX";
+    UniqueFd temp(::mkostemp(pattern.data(), O_CLOEXEC));
+    if (temp.Get() < 0)
+        throw FileError(display, "cannot create a temporary file in " + folder + " (" + std::strerror(errno) +
+                                     "); set TMPDIR to a writable folder");
+    ::unlink(pattern.c_str());
+
+    std::vector<char> chunk(1 << 16);
+    std::int64_t total = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                ThrowIfInterrupted();
+                continue;
+            }
+            throw FileError(display, std::string("cannot read it (") + std::strerror(errno) + ")");
+        }
+        if (n == 0)
+            break;
+        ThrowIfInterrupted();
+        total += n;
+        if (total > limit)
+            throw TooLargeError(display);
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(temp.Get(), chunk.data() + done, static_cast<std::size_t>(n - done));
+            if (w < 0) {
+                if (errno == EINTR) {
+                    ThrowIfInterrupted();
+                    continue;
+                }
+                throw FileError(display, "cannot buffer it in " + folder + " (" + std::strerror(errno) +
+                                             "); free some space there or set TMPDIR to another folder");
+            }
+            done += w;
+        }
+    }
+    if (::lseek(temp.Get(), 0, SEEK_SET) != 0)
+        throw FileError(display, std::string("cannot read back its temporary copy (") + std::strerror(errno) + ")");
+    return temp;
+}
+
+} // namespace zarvo::cli

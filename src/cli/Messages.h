@@ -1,0 +1,37 @@
+// What the tool says on standard error. Messages of the component keep their
+// exact text; the tool's own name the file and say what to do.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace zarvo::cli {
+
+// The largest input the format records: the size field is signed 32-bit.
+inline constexpr std::int64_t MaxInputSize = 0x7FFFFFFF;
+
+// A failure of the tool's own about one file; what() reads "FILE: what".
+class FileError : public std::runtime_error {
+public:
+    FileError(const std::string& file, const std::string& what) : std::runtime_error(file + ": " + what) {}
+};
+
+FileError TooLargeError(const std::string& file);
+
+// How a file argument appears in messages: "-" is stdin (or stdout).
+std::string InputName(const std::string& arg);
+std::string OutputName(const std::string& arg);
+
+// A message of the component, with the input's name in front unless the
+// component already named the input or the output in it (its file mode does
+// so in most messages).
+std::string ComponentMessage(const std::string& message, const std::string& input, const std::string& output);
+
+// "zarvopak: TEXT" on standard error.
+void Report(const std::string& text);
+
+// Percentage of `part` in `whole` with one decimal, "-" when whole is 0.
+std::string Percent(std::int64_t part, std::int64_t whole);
+
+} // namespace zarvo::cli

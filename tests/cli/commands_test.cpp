@@ -1,0 +1,447 @@
+// zarvopak's commands on named files: round trips, default names, existing
+// outputs, failures that must leave nothing behind, advice, and the command
+// line itself (help, version, usage errors).
+//
+// The sample texts in tests/data come from the Canterbury and Calgary
+// corpora: xargs.1 (canterbury), paper4 (calgary), alphabet.txt and
+// random.txt (artificial).
+#include "cli/CliRun.h"
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+using namespace zarvo::test;
+
+namespace {
+
+std::string Magic(const std::string& packed)
+{
+    return packed.substr(0, 4);
+}
+
+// Copies a sample into the folder under `name`; "" makes an empty file.
+std::string Sample(const TempDir& dir, const std::string& sample, const std::string& name)
+{
+    WriteText(dir.Path(name), sample.empty() ? std::string() : ReadText(DataFile(sample)));
+    return dir.Path(name);
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ round trips
+
+struct RoundTripCase {
+    std::string Sample; // "" for an empty file
+    std::string Mode;
+    std::string Magic; // what the packed file must begin with
+    friend void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.Sample << " -m " << c.Mode; }
+};
+
+class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(RoundTrip, PackThenUnpackGivesTheFileBackAndLeavesTheInputAlone)
+{
+    const auto& c = GetParam();
+    TempDir dir;
+    const std::string input = Sample(dir, c.Sample, "input.txt");
+    const std::string original = ReadText(input);
+
+    const RunResult packed = Cli({"pack", "-m", c.Mode, input, dir.Path("p.ZarvoPak")});
+    ASSERT_EQ(packed.Status, 0) << Describe(packed);
+    EXPECT_EQ(packed.Out, "");
+    EXPECT_EQ(packed.Err, "");
+    EXPECT_EQ(Magic(ReadText(dir.Path("p.ZarvoPak"))), c.Magic);
+    EXPECT_EQ(ReadText(input), original);
+
+    const RunResult unpacked = Cli({"unpack", dir.Path("p.ZarvoPak"), dir.Path("back.txt")});
+    ASSERT_EQ(unpacked.Status, 0) << Describe(unpacked);
+    EXPECT_EQ(unpacked.Err, "");
+    EXPECT_TRUE(ReadText(dir.Path("back.txt")) == original) << "the unpacked file differs";
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"back.txt", "input.txt", "p.ZarvoPak"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, RoundTrip,
+    ::testing::Values(RoundTripCase{"xargs.1", "good", "!HZL"}, RoundTripCase{"xargs.1", "fast", "WRZL"},
+                      RoundTripCase{"xargs.1", "auto", "!HZL"}, // small: auto packs Good
+                      RoundTripCase{"paper4", "good", "!HZL"}, RoundTripCase{"paper4", "fast", "WRZL"},
+                      RoundTripCase{"alphabet.txt", "good", "!HZL"}, RoundTripCase{"alphabet.txt", "fast", "WRZL"},
+                      RoundTripCase{"alphabet.txt", "auto", "WRZL"}, // packs well: auto packs Fast
+                      RoundTripCase{"random.txt", "good", "!HZL"}, RoundTripCase{"random.txt", "fast", "WRZL"},
+                      RoundTripCase{"random.txt", "auto", "!HZL"}, RoundTripCase{"", "good", "!HZL"},
+                      RoundTripCase{"", "fast", "WRZL"}),
+    [](const auto& info) {
+        std::string name = (info.param.Sample.empty() ? "empty" : info.param.Sample) + "_" + info.param.Mode;
+        for (auto& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
+
+// Fast packing on several threads writes the very bytes one thread writes.
+TEST(Threads, EveryThreadCountWritesTheSameBytes)
+{
+    TempDir dir;
+    for (const char* sample : {"random.txt", "alice29.txt"}) {
+        const std::string one = dir.Path(std::string(sample) + ".1");
+        ASSERT_EQ(Cli({"pack", "-m", "fast", "-T", "1", DataFile(sample), one}).Status, 0);
+        for (const char* threads : {"2", "4", "0"}) {
+            const std::string many = dir.Path(std::string(sample) + "." + threads);
+            const RunResult r = Cli({"pack", "-m", "fast", "-T", threads, DataFile(sample), many});
+            ASSERT_EQ(r.Status, 0) << Describe(r);
+            EXPECT_TRUE(ReadText(many) == ReadText(one)) << sample << " -T " << threads;
+        }
+    }
+}
+
+// ------------------------------------------------------------------ default names
+
+struct NameCase {
+    std::string Input;
+    std::string Output;
+    friend void PrintTo(const NameCase& c, std::ostream* os) { *os << c.Input << " -> " << c.Output; }
+};
+
+class PackDefaultName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(PackDefaultName, ReplacesOrAppendsTheExtension)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.Path("v1.2"));
+    Sample(dir, "xargs.1", GetParam().Input);
+    RunSpec spec;
+    spec.Args = {"pack", "-m", "fast", GetParam().Input};
+    spec.Cwd = dir.Path("");
+    const RunResult r = Cli(spec);
+    ASSERT_EQ(r.Status, 0) << Describe(r);
+    EXPECT_TRUE(Exists(dir.Path(GetParam().Output))) << GetParam().Output << " was not written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, PackDefaultName,
+                         ::testing::Values(NameCase{"notes.txt", "notes.ZarvoPak"},
+                                           NameCase{"xargs.1", "xargs.ZarvoPak"},
+                                           NameCase{"README", "README.ZarvoPak"},
+                                           NameCase{"a.b.c", "a.b.ZarvoPak"},
+                                           // a dot in a folder's name or at the start of the
+                                           // file's name starts no extension
+                                           NameCase{"v1.2/README", "v1.2/README.ZarvoPak"},
+                                           NameCase{".profile", ".profile.ZarvoPak"}));
+
+class UnpackDefaultName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(UnpackDefaultName, ReplacesTheSuffixOrAppendsTxt)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.Path("v1.2"));
+    const std::string input = Sample(dir, "paper4", "in.txt");
+    ASSERT_EQ(Cli({"pack", "-m", "fast", input, dir.Path(GetParam().Input)}).Status, 0);
+    RunSpec spec;
+    spec.Args = {"unpack", GetParam().Input};
+    spec.Cwd = dir.Path("");
+    const RunResult r = Cli(spec);
+    ASSERT_EQ(r.Status, 0) << Describe(r);
+    EXPECT_EQ(ReadText(dir.Path(GetParam().Output)), ReadText(input));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, UnpackDefaultName,
+                         ::testing::Values(NameCase{"notes.ZarvoPak", "notes.txt"},
+                                           NameCase{"NOTES.ZARVOPAK", "NOTES.txt"},
+                                           NameCase{"v1.2/x.ZarvoPak", "v1.2/x.txt"},
+                                           NameCase{"notes.pak", "notes.pak.txt"}));
+
+// ------------------------------------------------------------------ existing outputs
+
+struct OverwriteCase {
+    std::string Command;
+    bool Force;
+    friend void PrintTo(const OverwriteCase& c, std::ostream* os) { *os << c.Command << (c.Force ? " -f" : ""); }
+};
+
+class ExistingOutput : public ::testing::TestWithParam<OverwriteCase> {};
+
+// Like gzip: an existing OUTPUT is replaced only with -f.
+TEST_P(ExistingOutput, IsReplacedOnlyWithForce)
+{
+    const auto& c = GetParam();
+    TempDir dir;
+    const std::string text = Sample(dir, "xargs.1", "in.txt");
+    ASSERT_EQ(Cli({"pack", "-m", "fast", text, dir.Path("in.ZarvoPak")}).Status, 0);
+    WriteText(dir.Path("out"), "old content");
+
+    std::vector<std::string> args{c.Command};
+    if (c.Force)
+        args.push_back("-f");
+    args.push_back(c.Command == "pack" ? text : dir.Path("in.ZarvoPak"));
+    args.push_back(dir.Path("out"));
+    const RunResult r = Cli(args);
+
+    if (c.Force) {
+        EXPECT_EQ(r.Status, 0) << Describe(r);
+        EXPECT_NE(ReadText(dir.Path("out")), "old content");
+    } else {
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(r.Err, "zarvopak: " + dir.Path("out") + ": already exists; use -f to replace it\n");
+        EXPECT_EQ(ReadText(dir.Path("out")), "old content");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, ExistingOutput,
+                         ::testing::Values(OverwriteCase{"pack", false}, OverwriteCase{"pack", true},
+                                           OverwriteCase{"unpack", false}, OverwriteCase{"unpack", true}),
+                         [](const auto& info) { return info.param.Command + (info.param.Force ? "_f" : ""); });
+
+TEST(ExistingOutput, TheInputItselfIsRefusedEvenWithForce)
+{
+    TempDir dir;
+    const std::string packed = Sample(dir, "xargs.1", "x.ZarvoPak");
+    const std::string before = ReadText(packed);
+    // Packing x.ZarvoPak would write x.ZarvoPak by default.
+    RunSpec spec;
+    spec.Args = {"pack", "-f", "x.ZarvoPak"};
+    spec.Cwd = dir.Path("");
+    const RunResult r = Cli(spec);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "zarvopak: x.ZarvoPak: is the input itself; name another OUTPUT\n");
+    EXPECT_EQ(ReadText(packed), before);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"x.ZarvoPak"});
+}
+
+// ------------------------------------------------------------------ failures
+
+struct FailureCase {
+    std::string Name;
+    std::string Command;
+    std::string (*Input)(); // nullptr: the input does not exist
+    std::string Message;      // exact standard error; "" checks only the form
+    friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+class Failure : public ::testing::TestWithParam<FailureCase> {};
+
+// A failure prints the component's message, exits 1, and leaves no OUTPUT
+// behind: neither the file nor the temporary one beside it.
+TEST_P(Failure, ReportsTheComponentsMessageAndLeavesNoOutput)
+{
+    const auto& c = GetParam();
+    TempDir dir;
+    if (c.Input)
+        WriteText(dir.Path("in"), c.Input());
+    const auto before = dir.Entries();
+    RunSpec spec;
+    spec.Args = {c.Command, "in", "out"};
+    spec.Cwd = dir.Path("");
+    const RunResult r = Cli(spec);
+    EXPECT_EQ(r.Status, 1) << Describe(r);
+    if (c.Message.empty()) {
+        EXPECT_TRUE(r.Err.starts_with("zarvopak: ")) << r.Err;
+        EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+    } else {
+        EXPECT_EQ(r.Err, c.Message);
+    }
+    EXPECT_EQ(dir.Entries(), before);
+}
+
+namespace {
+
+std::string PackedPaper4(bool fast)
+{
+    TempDir dir;
+    Cli({"pack", "-m", fast ? "fast" : "good", DataFile("paper4"), dir.Path("p")});
+    return ReadText(dir.Path("p"));
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Failure,
+    ::testing::Values(
+        FailureCase{"NoHeader", "unpack", [] { return std::string("plain text, not packed"); },
+                    "zarvopak: in : Lzrw1 decompression : this file has no valid header !\n"},
+        FailureCase{"MissingInputPack", "pack", nullptr,
+                    "zarvopak: Lzrw1 compression : Failed to obtain the size of : in\n"},
+        FailureCase{"MissingInputUnpack", "unpack", nullptr,
+                    "zarvopak: Lzrw1 (de)compression : Failed to open input file : in\n"},
+        // Cut short inside the header: the name comes from the component.
+        FailureCase{"ShortHeader", "unpack", [] { return std::string("WRZL\x10\0", 6); },
+                    "zarvopak: Lzrw1 : Error reading from input file : in\n"},
+        // Cut short in the payload, and a size that the payload does not
+        // give: the component does not name the file, so the tool does.
+        FailureCase{"TruncatedFast", "unpack", [] { return PackedPaper4(true).substr(0, 3000); }, ""},
+        FailureCase{"TruncatedGood", "unpack", [] { return PackedPaper4(false).substr(0, 3000); }, ""},
+        FailureCase{"WrongSize", "unpack", [] { return PackedPaper4(true).replace(4, 1, "\x01"); },
+                    "zarvopak: in: Lzrw1 (decompression LZRW1/KH) : Original and compressed sizes do not match !\n"}),
+    [](const auto& info) { return info.param.Name; });
+
+TEST(Failure, KeepsAnOlderOutputThatForceWouldHaveReplaced)
+{
+    TempDir dir;
+    WriteText(dir.Path("in"), "no header here");
+    WriteText(dir.Path("out"), "precious");
+    const RunResult r = Cli({"unpack", "-f", dir.Path("in"), dir.Path("out")});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(ReadText(dir.Path("out")), "precious");
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in", "out"}));
+}
+
+// The missing input is the news, not the existing output; and the output
+// stays as it was.
+TEST(Failure, AMissingInputIsReportedBeforeAnExistingOutput)
+{
+    TempDir dir;
+    WriteText(dir.Path("out"), "keep");
+    for (const std::string command : {"pack", "unpack"}) {
+        RunSpec spec;
+        spec.Args = {command, "missing", "out"};
+        spec.Cwd = dir.Path("");
+        const RunResult r = Cli(spec);
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(r.Err, command == "pack" ? "zarvopak: Lzrw1 compression : Failed to obtain the size of : missing\n"
+                                           : "zarvopak: Lzrw1 (de)compression : Failed to open input file : missing\n");
+        EXPECT_EQ(ReadText(dir.Path("out")), "keep");
+    }
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out"});
+}
+
+TEST(Failure, ADirectoryIsNoInput)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.Path("d"));
+    for (const std::string command : {"pack", "unpack", "cat", "test", "info", "advise"}) {
+        const RunResult r = Cli({command, dir.Path("d")});
+        EXPECT_EQ(r.Status, 1) << command;
+        EXPECT_EQ(r.Err, "zarvopak: " + dir.Path("d") + ": is a directory; give a file\n") << command;
+    }
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"d"});
+}
+
+// ------------------------------------------------------------------ advise
+
+struct AdviseCase {
+    std::string Sample;
+    std::string Threshold; // "" for the default
+    std::string Word;
+    std::string Caption; // the caption, or its start when it ends with ": "
+    friend void PrintTo(const AdviseCase& c, std::ostream* os) { *os << c.Sample << " -t " << c.Threshold; }
+};
+
+class Advise : public ::testing::TestWithParam<AdviseCase> {};
+
+TEST_P(Advise, PrintsTheAdviceAndTheComponentsCaption)
+{
+    const auto& c = GetParam();
+    std::vector<std::string> args{"advise"};
+    if (!c.Threshold.empty())
+        args.insert(args.end(), {"-t", c.Threshold});
+    args.push_back(DataFile(c.Sample));
+    for (const bool throughPipe : {false, true}) {
+        if (throughPipe)
+            args.back() = "-";
+        const RunResult r =
+            throughPipe ? Cli(args, ReadText(DataFile(c.Sample))) : Cli(args);
+        ASSERT_EQ(r.Status, 0) << Describe(r);
+        EXPECT_EQ(r.Err, "");
+        const auto newline = r.Out.find('\n');
+        ASSERT_NE(newline, std::string::npos) << r.Out;
+        EXPECT_EQ(r.Out.substr(0, newline), c.Word) << (throughPipe ? "through a pipe" : "from the file");
+        const std::string caption = r.Out.substr(newline + 1);
+        if (c.Caption.ends_with(": "))
+            EXPECT_TRUE(caption.starts_with(c.Caption) && caption.ends_with("%.\n")) << caption;
+        else
+            EXPECT_EQ(caption, c.Caption + "\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, Advise,
+    ::testing::Values(AdviseCase{"xargs.1", "", "good", "Lzrw1 recommends GOOD compression :  small file !!"},
+                      AdviseCase{"alphabet.txt", "", "fast", "Lzrw1 recommends FAST compression : "},
+                      AdviseCase{"random.txt", "", "good", "Lzrw1 recommends GOOD compression : "},
+                      // Stored samples count 32769 bytes each: over 100 % is needed to pick Fast.
+                      AdviseCase{"random.txt", "101", "fast", "Lzrw1 recommends FAST compression : "},
+                      AdviseCase{"alphabet.txt", "0", "good", "Lzrw1 recommends GOOD compression : "}),
+    [](const auto& info) {
+        std::string name = info.param.Sample + "_t" + (info.param.Threshold.empty() ? "default" : info.param.Threshold);
+        for (auto& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
+// ------------------------------------------------------------------ -v, -q and warnings
+
+TEST(Verbose, PrintsALinePerFileWithSizesAndRatio)
+{
+    TempDir dir;
+    const RunResult packed = Cli({"-v", "pack", "-m", "fast", DataFile("xargs.1"), dir.Path("x.ZarvoPak")});
+    ASSERT_EQ(packed.Status, 0) << Describe(packed);
+    const std::string packedSize = std::to_string(ReadText(dir.Path("x.ZarvoPak")).size());
+    EXPECT_TRUE(Like(packed.Err, "*xargs.1: 4227 -> " + packedSize + " bytes, %d.%d% (LZRW1/KH), to *x.ZarvoPak\n"))
+        << packed.Err;
+
+    // -v may also follow the command.
+    const RunResult unpacked = Cli({"unpack", "-v", dir.Path("x.ZarvoPak"), dir.Path("x.txt")});
+    ASSERT_EQ(unpacked.Status, 0) << Describe(unpacked);
+    EXPECT_TRUE(Like(unpacked.Err, "*x.ZarvoPak: " + packedSize + " -> 4227 bytes (LZRW1/KH), to *x.txt\n"))
+        << unpacked.Err;
+}
+
+TEST(Quiet, SilencesWarnings)
+{
+    TempDir dir;
+    const RunResult warned = Cli({"pack", "-m", "fast", "-t", "50", DataFile("xargs.1"), dir.Path("a")});
+    EXPECT_EQ(warned.Status, 0);
+    EXPECT_EQ(warned.Err, "zarvopak: warning: -t only matters with -m auto; ignored\n");
+    const RunResult quiet = Cli({"pack", "-q", "-m", "fast", "-t", "50", DataFile("xargs.1"), dir.Path("b")});
+    EXPECT_EQ(quiet.Status, 0);
+    EXPECT_EQ(quiet.Err, "");
+}
+
+// ------------------------------------------------------------------ the command line
+
+TEST(CommandLine, HelpAndVersionGoToStandardOutput)
+{
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"pack", "--help"}, {"info", "-h"}}) {
+        const RunResult r = Cli(args);
+        EXPECT_EQ(r.Status, 0) << args[0];
+        EXPECT_TRUE(r.Out.starts_with("Usage: zarvopak COMMAND")) << r.Out;
+        EXPECT_EQ(r.Err, "");
+    }
+    for (const std::string flag : {"--version", "-V"}) {
+        const RunResult r = Cli({flag});
+        EXPECT_EQ(r.Status, 0);
+        EXPECT_TRUE(Like(r.Out, "zarvopak (ZarvoPaker) %d.%d.%d\n")) << r.Out;
+        EXPECT_EQ(r.Err, "");
+    }
+}
+
+TEST(CommandLine, UsageErrorsExitTwoWithAShortUsageOnStandardError)
+{
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{}, "zarvopak: no command given"},
+        {{"frobnicate", "x"}, "zarvopak: unknown command 'frobnicate'"},
+        {{"pack"}, ""},
+        {{"pack", "-m", "slow", "x"}, ""},
+        {{"pack", "-t", "many", "x"}, ""},
+        {{"pack", "-x", "a"}, ""},
+        {{"pack", "a", "b", "c"}, "zarvopak: pack takes INPUT [OUTPUT]; to pack several files give -e"},
+        {{"unpack", "a", "b", "c"}, "zarvopak: unpack takes INPUT [OUTPUT]; to unpack several files give -e"},
+        {{"unpack", "-m", "fast", "a"}, ""},
+        {{"info"}, ""},
+        {{"cat", "--json", "a"}, ""},
+        {{"advise", "a", "b"}, ""},
+        {{"-v", "-q", "test", "a"}, "zarvopak: -v and -q exclude each other"},
+    };
+    for (const auto& [args, first] : cases) {
+        std::string shown;
+        for (const auto& a : args)
+            shown += a + " ";
+        const RunResult r = Cli(args);
+        EXPECT_EQ(r.Status, 2) << shown << Describe(r);
+        EXPECT_EQ(r.Out, "") << shown;
+        EXPECT_TRUE(r.Err.starts_with(first.empty() ? "zarvopak: " : first + "\n")) << shown << r.Err;
+        EXPECT_NE(r.Err.find("\nUsage: zarvopak pack"), std::string::npos) << shown << r.Err;
+        EXPECT_NE(r.Err.find("Try 'zarvopak --help'"), std::string::npos) << shown;
+    }
+}
