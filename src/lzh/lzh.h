@@ -77,6 +77,9 @@ private:
     // Adaptive Huffman model of the 314 symbols.
     void ResetModel() noexcept;
     void UpdateModel(int Symbol) noexcept;
+    void UpdateModelAlong(int Symbol, const std::int16_t* Path, int Step, int depth) noexcept;
+    void CountUpFrom(int c) noexcept;
+    int Reorder(int c, std::uint16_t k) noexcept;
     void RebuildModel() noexcept;
 
     // Bit stream, most significant bit first.

@@ -410,32 +410,65 @@ inline void TLZH::RebuildModel() noexcept
     }
 }
 
+// Slot c, just counted up to k, has overtaken the slot above it: c trades
+// places with the last slot below k, which is returned.
+inline int TLZH::Reorder(int c, std::uint16_t k) noexcept
+{
+    using namespace lzh;
+    int l = c + 1;
+    while (FHuffWeight[l] < k) ++l;
+    --l;
+    FHuffWeight[c] = FHuffWeight[l];
+    FHuffWeight[l] = k;
+    const int i = FHuffChild[c];
+    const int j = FHuffChild[l];
+    FHuffParent[i] = static_cast<std::int16_t>(l);
+    if (i < LeafBase) FHuffParent[i + 1] = static_cast<std::int16_t>(l);
+    FHuffChild[l] = static_cast<std::int16_t>(i);
+    FHuffParent[j] = static_cast<std::int16_t>(c);
+    if (j < LeafBase) FHuffParent[j + 1] = static_cast<std::int16_t>(c);
+    FHuffChild[c] = static_cast<std::int16_t>(j);
+    return l;
+}
+
+// Counts slot c and everything above it up to the root.
+inline void TLZH::CountUpFrom(int c) noexcept
+{
+    do {
+        const std::uint16_t k = ++FHuffWeight[c];
+        if (k > FHuffWeight[c + 1]) c = Reorder(c, k);
+        c = FHuffParent[c];
+    } while (c != 0);
+}
+
 inline void TLZH::UpdateModel(int Symbol) noexcept
 {
     using namespace lzh;
     if (FHuffWeight[RootSlot] == WeightLimit) RebuildModel();
-    int c = FHuffParent[LeafBase + Symbol];
-    do {
+    CountUpFrom(FHuffParent[LeafBase + Symbol]);
+}
+
+// UpdateModel for a symbol whose slots the caller has just walked: Path[0]
+// is its leaf's slot and Path[d * Step] the slot d levels above it, up to a
+// child of the root (depth slots in all). Until a slot overtakes its
+// neighbour the counting goes up exactly these slots, so it needs no chain
+// of parent lookups.
+inline void TLZH::UpdateModelAlong(int Symbol, const std::int16_t* Path, int Step, int depth) noexcept
+{
+    using namespace lzh;
+    if (FHuffWeight[RootSlot] == WeightLimit) {
+        UpdateModel(Symbol);
+        return;
+    }
+    for (int d = 0; d < depth; ++d) {
+        const int c = Path[d * Step];
         const std::uint16_t k = ++FHuffWeight[c];
-        if (k > FHuffWeight[c + 1]) {
-            // Keep the slots sorted: c trades places with the last slot below k.
-            int l = c + 1;
-            while (FHuffWeight[l] < k) ++l;
-            --l;
-            FHuffWeight[c] = FHuffWeight[l];
-            FHuffWeight[l] = k;
-            const int i = FHuffChild[c];
-            const int j = FHuffChild[l];
-            FHuffParent[i] = static_cast<std::int16_t>(l);
-            if (i < LeafBase) FHuffParent[i + 1] = static_cast<std::int16_t>(l);
-            FHuffChild[l] = static_cast<std::int16_t>(i);
-            FHuffParent[j] = static_cast<std::int16_t>(c);
-            if (j < LeafBase) FHuffParent[j + 1] = static_cast<std::int16_t>(c);
-            FHuffChild[c] = static_cast<std::int16_t>(j);
-            c = l;
+        if (k > FHuffWeight[c + 1]) [[unlikely]] {
+            CountUpFrom(FHuffParent[Reorder(c, k)]);
+            return;
         }
-        c = FHuffParent[c];
-    } while (c != 0);
+    }
+    ++FHuffWeight[RootSlot]; // the sentinel above the root is never overtaken
 }
 
 // ---------------------------------------------------------------- bit stream
@@ -500,19 +533,23 @@ template <class Sink> inline void TLZH::WriteSymbol(int Symbol, Sink& out)
 {
     using namespace lzh;
     // The path from the leaf up; the bit nearest the root ends up on top.
+    std::int16_t path[16];
     std::uint32_t code = 0;
     int n = 0;
     int k = FHuffParent[LeafBase + Symbol];
     do {
+        path[n] = static_cast<std::int16_t>(k);
         code = (code >> 1) | (std::uint32_t(k & 1) << 31);
         ++n;
         k = FHuffParent[k];
     } while (k != RootSlot && n < 16);
-    if (k == RootSlot)
+    if (k == RootSlot) {
         PutBits(n, static_cast<std::uint16_t>(code >> 16), out);
-    else
+        UpdateModelAlong(Symbol, path, 1, n);
+    } else {
         WriteLongCode(Symbol, out);
-    UpdateModel(Symbol);
+        UpdateModel(Symbol);
+    }
 }
 
 // A leaf deeper than 16 levels: its whole path goes out, 16 bits at a time.
@@ -533,10 +570,22 @@ template <class Sink> void TLZH::WriteLongCode(int Symbol, Sink& out)
 template <class Source> inline int TLZH::ReadSymbol(Source& in)
 {
     using namespace lzh;
+    // The slots from the root down, kept for the model's update.
+    constexpr int Kept = 32;
+    std::int16_t path[Kept];
+    int n = 0;
     int c = FHuffChild[RootSlot];
-    while (c < LeafBase) c = FHuffChild[c + ReadBit(in)];
+    while (c < LeafBase) {
+        const int slot = c + ReadBit(in);
+        path[n & (Kept - 1)] = static_cast<std::int16_t>(slot);
+        ++n;
+        c = FHuffChild[slot];
+    }
     const int Symbol = c - LeafBase;
-    UpdateModel(Symbol);
+    if (n <= Kept)
+        UpdateModelAlong(Symbol, path + n - 1, -1, n);
+    else
+        UpdateModel(Symbol);
     return Symbol;
 }
 
