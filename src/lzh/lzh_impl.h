@@ -152,6 +152,15 @@ ZARVO_LZH_INLINE std::uint64_t BigEndian64(const std::uint8_t* p) noexcept
         return v;
 }
 
+// The link table of one side: right when Right, else left. Both sides are
+// about equally likely, so the compiler must not make this a branch.
+ZARVO_LZH_INLINE std::int16_t* SideOf(bool Right, std::int16_t* left, std::int16_t* right) noexcept
+{
+    const auto l = reinterpret_cast<std::uintptr_t>(left);
+    const auto r = reinterpret_cast<std::uintptr_t>(right);
+    return reinterpret_cast<std::int16_t*>(l ^ ((l ^ r) & (std::uintptr_t{0} - std::uintptr_t{Right})));
+}
+
 // Returns r when key > node, else l, and sets greater accordingly. The
 // direction of a tree walk is close to a coin toss, so this is a conditional
 // move: a branch would be mispredicted every other node.
@@ -224,7 +233,7 @@ template <bool Match> struct TLZH::Descent {
         int i = 0;
         if (keyWord == nodeWord) [[unlikely]] {
             i = CompareStrings(window + pos, window + node, greater);
-            next = greater ? r : l;
+            next = l ^ ((l ^ r) & -std::int64_t{greater});
         } else if constexpr (Match) {
             i = 1 + std::countl_zero(keyWord ^ nodeWord) / 8;
         }
@@ -241,7 +250,7 @@ template <bool Match> struct TLZH::Descent {
             return true;
         }
         if (next == NoNode) {
-            (greater ? right : left)[node] = static_cast<std::int16_t>(pos);
+            SideOf(greater, left, right)[node] = static_cast<std::int16_t>(pos);
             parent[pos] = static_cast<std::int16_t>(node);
             return true;
         }
@@ -262,7 +271,7 @@ template <bool Match> struct TLZH::Descent {
         right[pos] = static_cast<std::int16_t>(qr);
         parent[ql] = static_cast<std::int16_t>(pos);
         parent[qr] = static_cast<std::int16_t>(pos);
-        (right[qp] == q ? right : left)[qp] = static_cast<std::int16_t>(pos);
+        SideOf(right[qp] == q, left, right)[qp] = static_cast<std::int16_t>(pos);
         parent[q] = NoNode;
     }
 
@@ -330,12 +339,9 @@ inline void TLZH::RemoveString(int Pos) noexcept
     if (pp == NoNode) return;
     const std::int64_t l = static_cast<std::uint16_t>(left[p]);
     const std::int64_t r = static_cast<std::uint16_t>(right[p]);
-    std::int64_t q;
-    if (r == NoNode) {
-        q = l;
-    } else if (l == NoNode) {
-        q = r;
-    } else {
+    // With one child or none, that child (or NoNode) takes p's place.
+    std::int64_t q = l ^ ((l ^ r) & -std::int64_t{l == NoNode});
+    if (l != NoNode && r != NoNode) {
         // Two children: the largest node of the left subtree takes p's place.
         q = l;
         std::int64_t n = static_cast<std::uint16_t>(right[q]);
@@ -355,8 +361,7 @@ inline void TLZH::RemoveString(int Pos) noexcept
         parent[r] = static_cast<std::int16_t>(q);
     }
     parent[q] = static_cast<std::int16_t>(pp);
-    // Which link of the parent: a selection, not a branch.
-    (right[pp] == p ? right : left)[pp] = static_cast<std::int16_t>(q);
+    SideOf(right[pp] == p, left, right)[pp] = static_cast<std::int16_t>(q);
     parent[p] = NoNode;
 }
 
