@@ -718,22 +718,73 @@ template <class Source, class Sink> void TLZH::Decode(Source& in, Sink& out, std
     LzhTablesGuard tables(*this);
     ResetModel();
     std::memset(FWindow, ' ', FirstCodePos);
+
+    // ReadSymbol and ReadDistance with the bit reader's state in locals,
+    // which stay in registers; it goes back into the fields however the
+    // decoding ends. Bytes are fetched exactly as ReadBit fetches them.
+    struct Bits {
+        TLZH& z;
+        std::uint32_t bits;
+        unsigned count;
+        ~Bits()
+        {
+            z.FReadBits = static_cast<std::uint16_t>(bits);
+            z.FReadBitCount = static_cast<std::uint8_t>(count);
+        }
+    } reader{*this, FReadBits, FReadBitCount};
+    auto fill = [&]() ZARVO_LZH_LAMBDA_INLINE {
+        while (reader.count <= 8) {
+            std::uint8_t b;
+            if (!in.Get(b)) b = 0;
+            reader.bits |= unsigned{b} << (8 - reader.count);
+            reader.count += 8;
+        }
+    };
+    auto bit = [&]() ZARVO_LZH_LAMBDA_INLINE {
+        fill();
+        const int v = static_cast<int>(reader.bits >> 15);
+        reader.bits = (reader.bits << 1) & 0xFFFF;
+        --reader.count;
+        return v;
+    };
+
     int r = FirstCodePos;
     std::int64_t n = 0;
     while (n < Size) {
-        const int c = ReadSymbol(in);
+        constexpr int Kept = 32;
+        std::int16_t path[Kept];
+        int depth = 0;
+        int c = FHuffChild[RootSlot];
+        while (c < LeafBase) {
+            const int slot = c + bit();
+            path[depth & (Kept - 1)] = static_cast<std::int16_t>(slot);
+            ++depth;
+            c = FHuffChild[slot];
+        }
+        c -= LeafBase;
+        if (depth <= Kept)
+            UpdateModelAlong(c, path + depth - 1, -1, depth);
+        else
+            UpdateModel(c);
+
         if (c < 256) {
             out.Put(static_cast<std::uint8_t>(c));
             FWindow[r] = static_cast<std::uint8_t>(c);
             r = (r + 1) & WindowMask;
             ++n;
         } else {
-            const int p = (r - ReadDistance(in) - 1) & WindowMask;
+            fill();
+            int b = static_cast<int>(reader.bits >> 8);
+            reader.bits = (reader.bits << 8) & 0xFFFF;
+            reader.count -= 8;
+            const int u = DistDecodeHigh[b];
+            for (int k = DistDecodeLen[b] - 2; k > 0; --k) b = ((b << 1) | bit()) & 0xFFFF;
+            const int p = (r - ((u << 6) | (b & 63)) - 1) & WindowMask;
             // Copied one byte at a time: the match may overlap what it writes.
             for (int k = 0; k <= c - 254; ++k) {
-                const std::uint8_t b = FWindow[(p + k) & WindowMask];
-                out.Put(b);
-                FWindow[r] = b;
+                const std::uint8_t v = FWindow[(p + k) & WindowMask];
+                out.Put(v);
+                FWindow[r] = v;
                 r = (r + 1) & WindowMask;
             }
             n += c - 253;
