@@ -193,7 +193,7 @@ template <bool Match> struct TLZH::Descent {
     std::int64_t pos;        // the key's position
     std::int64_t p;          // the node compared next
     std::uint64_t keyWord;   // key bytes 1..8, most significant first
-    std::uint32_t best = 0;  // as in InsertString
+    std::uint32_t best = 0;  // the best match so far (see Step)
 
     explicit Descent(TLZH& z) noexcept
         : left(z.FLeftChild), right(z.FRightChild), parent(z.FTreeParent), window(z.FWindow)
@@ -793,3 +793,6 @@ template <class Source, class Sink> void TLZH::Decode(Source& in, Sink& out, std
 }
 
 } // namespace zarvo
+
+#undef ZARVO_LZH_INLINE
+#undef ZARVO_LZH_LAMBDA_INLINE
