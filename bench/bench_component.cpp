@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -81,7 +82,37 @@ void BM_ComponentDecompress(benchmark::State& state)
     state.SetLabel(mode == zarvo::TCompressMode::Fast ? "Fast" : "Good");
 }
 
+double ProcessCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Fast packing on worker threads; wall time, since that is what threads buy.
+// process_cpu_ms counts every thread's CPU time: on an idle machine with N
+// cores the wall time approaches it divided by the threads, and its growth
+// over one thread is what the threads cost.
+void BM_ComponentCompressThreads(benchmark::State& state)
+{
+    zarvo::TMemoryStream in;
+    in.Write(Sample().data(), static_cast<std::int32_t>(Sample().size()));
+    StreamComponent c;
+    c.SetCompressMode(zarvo::TCompressMode::Fast);
+    c.SetThreads(static_cast<std::int32_t>(state.range(0)));
+    const double cpu0 = ProcessCpuSeconds();
+    for (auto _ : state) {
+        zarvo::TMemoryStream out;
+        in.Seek(0, zarvo::TSeekOrigin::soBeginning);
+        c.Use(&in, &out);
+        benchmark::DoNotOptimize(c.Compress());
+    }
+    state.counters["process_cpu_ms"] = 1e3 * (ProcessCpuSeconds() - cpu0) / static_cast<double>(state.iterations());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Sample().size()));
+}
+
 } // namespace
 
+BENCHMARK(BM_ComponentCompressThreads)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ComponentCompress)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComponentDecompress)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);

@@ -480,7 +480,9 @@ namespace {
 
 // Packs blocks on worker threads. The caller's thread reads the blocks into
 // slots, hands them out and writes the packed slots back in order; only it
-// touches the input, the output and the component.
+// touches the input, the output and the component. While it waits for a
+// block it packs waiting blocks itself, so N threads in all pack: the
+// caller and N - 1 workers.
 class BlockPacker {
 public:
     struct Slot {
@@ -541,15 +543,38 @@ public:
         FWake.notify_one();
     }
 
-    Slot& Wait(std::size_t i)
+    // Waits until block i is packed, packing waiting blocks with the
+    // caller's own codec in the meantime: the oldest first, which is block i
+    // itself when no worker has taken it yet.
+    Slot& Wait(std::size_t i, TLZR& own)
     {
         Slot& slot = At(i);
         std::unique_lock guard(FLock);
-        FDone.wait(guard, [&] { return slot.ready; });
+        while (!slot.ready) {
+            if (FJobs.empty()) {
+                FDone.wait(guard);
+                continue;
+            }
+            const std::size_t job = FJobs.front();
+            FJobs.pop_front();
+            guard.unlock();
+            Pack(job, own);
+            guard.lock();
+        }
         return slot;
     }
 
 private:
+    void Pack(std::size_t job, TLZR& codec)
+    {
+        Slot& slot = FSlots[job];
+        const std::uint16_t packed =
+            codec.CompressBlock(slot.raw.get(), slot.packed.get(), static_cast<std::uint16_t>(slot.rawCount));
+        std::lock_guard guard(FLock);
+        slot.packedCount = packed;
+        slot.ready = true;
+    }
+
     void Work(TLZR& codec)
     {
         for (;;) {
@@ -562,15 +587,8 @@ private:
                 job = FJobs.front();
                 FJobs.pop_front();
             }
-            Slot& slot = FSlots[job];
-            const std::uint16_t packed = codec.CompressBlock(slot.raw.get(), slot.packed.get(),
-                                                             static_cast<std::uint16_t>(slot.rawCount));
-            {
-                std::lock_guard guard(FLock);
-                slot.packedCount = packed;
-                slot.ready = true;
-            }
-            FDone.notify_all();
+            Pack(job, codec);
+            FDone.notify_one(); // only the caller ever waits for it
         }
     }
 
@@ -589,7 +607,7 @@ private:
 void Tlzrw1::LzrwCompressParallel()
 {
     const int threads = std::min(FThreads, 64);
-    BlockPacker packer(threads, 2 * threads + 2);
+    BlockPacker packer(threads - 1, 2 * threads + 2);
 
     // FBytesIn counts the blocks written, so the captions read as they do on
     // one thread although reading runs a few blocks ahead.
@@ -610,7 +628,7 @@ void Tlzrw1::LzrwCompressParallel()
         }
         if (nextWrite == nextRead)
             break;
-        auto& slot = packer.Wait(nextWrite++);
+        auto& slot = packer.Wait(nextWrite++, *FLzr);
         AddCount(FBytesIn, slot.rawCount);
         FOutCount = slot.packedCount;
         WritePackedBlock(slot.packed.get(), FOutCount);

@@ -67,10 +67,19 @@ private:
     void ResetTree() noexcept;
     void InsertString(int Pos) noexcept;
     void RemoveString(int Pos) noexcept;
+    // The encoder's faster forms of InsertString for positions whose match
+    // it does not use (lzh_impl.h).
+    template <bool Match> struct Descent;
+    void PlaceString(int Pos) noexcept;
+    template <bool Match> void PlaceStringPair(int Pos0, int Pos1) noexcept;
+    void TakeMatch(std::uint32_t best) noexcept;
 
     // Adaptive Huffman model of the 314 symbols.
     void ResetModel() noexcept;
     void UpdateModel(int Symbol) noexcept;
+    void UpdateModelAlong(int Symbol, const std::int16_t* Path, int Step, int depth) noexcept;
+    void CountUpFrom(int c) noexcept;
+    int Reorder(int c, std::uint16_t k) noexcept;
     void RebuildModel() noexcept;
 
     // Bit stream, most significant bit first.

@@ -9,6 +9,16 @@
 #include <cstdint>
 #include <cstring>
 
+// The encoder's inner steps must be inlined for their state to stay in
+// registers; the compiler's own judgement does not always get there.
+#if defined(__GNUC__) || defined(__clang__)
+#define ZARVO_LZH_INLINE inline __attribute__((always_inline))
+#define ZARVO_LZH_LAMBDA_INLINE __attribute__((always_inline))
+#else
+#define ZARVO_LZH_LAMBDA_INLINE
+#define ZARVO_LZH_INLINE inline
+#endif
+
 namespace zarvo {
 
 namespace lzh {
@@ -131,98 +141,228 @@ inline int CompareStrings(const std::uint8_t* key, const std::uint8_t* cand, boo
     }
 }
 
+// Bytes p[0..7] as one number, p[0] the most significant: two such words
+// order like their first differing bytes.
+ZARVO_LZH_INLINE std::uint64_t BigEndian64(const std::uint8_t* p) noexcept
+{
+    const std::uint64_t v = Load64(p);
+    if constexpr (std::endian::native == std::endian::little)
+        return __builtin_bswap64(v);
+    else
+        return v;
+}
+
+// The link table of one side: right when Right, else left. Both sides are
+// about equally likely, so the compiler must not make this a branch.
+ZARVO_LZH_INLINE std::int16_t* SideOf(bool Right, std::int16_t* left, std::int16_t* right) noexcept
+{
+    const auto l = reinterpret_cast<std::uintptr_t>(left);
+    const auto r = reinterpret_cast<std::uintptr_t>(right);
+    return reinterpret_cast<std::int16_t*>(l ^ ((l ^ r) & (std::uintptr_t{0} - std::uintptr_t{Right})));
+}
+
+// Returns r when key > node, else l, and sets greater accordingly. The
+// direction of a tree walk is close to a coin toss, so this is a conditional
+// move: a branch would be mispredicted every other node.
+ZARVO_LZH_INLINE std::int64_t PickGreater(std::uint64_t key, std::uint64_t node, std::int64_t l, std::int64_t r,
+                                bool& greater) noexcept
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    asm("cmpq %[node], %[key]\n\t"
+        "cmova %[r], %[l]"
+        : [l] "+r"(l), "=@cca"(greater)
+        : [key] "r"(key), [node] "r"(node), [r] "r"(r));
+    return l;
+#else
+    greater = key > node;
+    return l ^ ((l ^ r) & -static_cast<std::int64_t>(greater));
+#endif
+}
+
 } // namespace lzh
 
-inline void TLZH::InsertString(int Pos) noexcept
+// One insertion in progress: the walk down the tree of the key's first byte
+// to the empty link where the key goes. Two of them on different trees can be
+// stepped side by side, so that their chains of dependent loads overlap.
+// With Match false the walk only places the key and keeps no match.
+template <bool Match> struct TLZH::Descent {
+    std::int16_t* left;
+    std::int16_t* right;
+    std::int16_t* parent;
+    const std::uint8_t* window;
+    std::int64_t pos;        // the key's position
+    std::int64_t p;          // the node compared next
+    std::uint64_t keyWord;   // key bytes 1..8, most significant first
+    std::uint32_t best = 0;  // the best match so far (see Step)
+
+    explicit Descent(TLZH& z) noexcept
+        : left(z.FLeftChild), right(z.FRightChild), parent(z.FTreeParent), window(z.FWindow)
+    {
+    }
+
+    // Clears the key's links and takes the root's link. False when the tree
+    // was empty: the key is then already in place.
+    ZARVO_LZH_INLINE bool Start(std::int64_t Pos) noexcept
+    {
+        using namespace lzh;
+        pos = Pos;
+        right[Pos] = NoNode;
+        left[Pos] = NoNode;
+        const std::int64_t root = FirstRoot + window[Pos];
+        p = static_cast<std::uint16_t>(right[root]);
+        if (p == NoNode) {
+            right[root] = static_cast<std::int16_t>(Pos);
+            parent[Pos] = static_cast<std::int16_t>(root);
+            return false;
+        }
+        keyWord = BigEndian64(window + Pos + 1);
+        return true;
+    }
+
+    // Compares the key with node p and moves on; true once the key is in
+    // the tree.
+    ZARVO_LZH_INLINE bool Step() noexcept
+    {
+        using namespace lzh;
+        const std::int64_t node = p;
+        const std::int64_t l = static_cast<std::uint16_t>(left[node]);
+        const std::int64_t r = static_cast<std::uint16_t>(right[node]);
+        const std::uint64_t nodeWord = BigEndian64(window + node + 1);
+        bool greater;
+        std::int64_t next = PickGreater(keyWord, nodeWord, l, r, greater);
+        int i = 0;
+        if (keyWord == nodeWord) [[unlikely]] {
+            i = CompareStrings(window + pos, window + node, greater);
+            next = l ^ ((l ^ r) & -std::int64_t{greater});
+        } else if constexpr (Match) {
+            i = 1 + std::countl_zero(keyWord ^ nodeWord) / 8;
+        }
+        if constexpr (Match) {
+            // Longer wins, then the smaller distance code; 0 while no
+            // candidate agrees in 3 bytes or more.
+            const auto d = static_cast<std::uint32_t>(((pos - node) & WindowMask) - 1);
+            const std::uint32_t candidate =
+                ((std::uint32_t(i) << 12) | (WindowMask - d)) & (0u - std::uint32_t(i >= MinMatch));
+            best = candidate > best ? candidate : best;
+        }
+        if (i == MaxMatch) [[unlikely]] {
+            Replace(node);
+            return true;
+        }
+        if (next == NoNode) {
+            SideOf(greater, left, right)[node] = static_cast<std::int16_t>(pos);
+            parent[pos] = static_cast<std::int16_t>(node);
+            return true;
+        }
+        p = next;
+        return false;
+    }
+
+    // A string equal in all 60 bytes: the key takes node q's place, q leaves
+    // the tree.
+    void Replace(std::int64_t q) noexcept
+    {
+        using namespace lzh;
+        const std::int64_t ql = static_cast<std::uint16_t>(left[q]);
+        const std::int64_t qr = static_cast<std::uint16_t>(right[q]);
+        const std::int64_t qp = static_cast<std::uint16_t>(parent[q]);
+        parent[pos] = static_cast<std::int16_t>(qp);
+        left[pos] = static_cast<std::int16_t>(ql);
+        right[pos] = static_cast<std::int16_t>(qr);
+        parent[ql] = static_cast<std::int16_t>(pos);
+        parent[qr] = static_cast<std::int16_t>(pos);
+        SideOf(right[qp] == q, left, right)[qp] = static_cast<std::int16_t>(pos);
+        parent[q] = NoNode;
+    }
+
+    ZARVO_LZH_INLINE void Run() noexcept
+    {
+        while (!Step()) {
+        }
+    }
+};
+
+ZARVO_LZH_INLINE void TLZH::InsertString(int Pos) noexcept
+{
+    Descent<true> d(*this);
+    if (d.Start(Pos)) d.Run();
+    TakeMatch(d.best);
+}
+
+inline void TLZH::TakeMatch(std::uint32_t best) noexcept
+{
+    using namespace lzh;
+    FMatchLen = static_cast<std::int16_t>(best >> 12);
+    if (best != 0) FMatchDist = static_cast<std::int16_t>(WindowMask - (best & WindowMask));
+}
+
+// Inserts a position whose match nobody asks for.
+ZARVO_LZH_INLINE void TLZH::PlaceString(int Pos) noexcept
+{
+    Descent<false> d(*this);
+    if (d.Start(Pos)) d.Run();
+}
+
+// Inserts two positions whose first bytes differ, so that they go into
+// different trees and the two walks cannot see each other. With Match the
+// second one's match is kept, as InsertString would keep it.
+template <bool Match> ZARVO_LZH_INLINE void TLZH::PlaceStringPair(int Pos0, int Pos1) noexcept
+{
+    Descent<false> a(*this);
+    Descent<Match> b(*this);
+    bool runA = a.Start(Pos0);
+    bool runB = b.Start(Pos1);
+    if (runA && runB) {
+        for (;;) {
+            const bool doneA = a.Step();
+            const bool doneB = b.Step();
+            if (doneA | doneB) {
+                runA = !doneA;
+                runB = !doneB;
+                break;
+            }
+        }
+    }
+    if (runA) a.Run();
+    if (runB) b.Run();
+    if constexpr (Match) TakeMatch(b.best);
+}
+
+inline void TLZH::RemoveString(int Pos) noexcept
 {
     using namespace lzh;
     std::int16_t* const left = FLeftChild;
     std::int16_t* const right = FRightChild;
     std::int16_t* const parent = FTreeParent;
-    const std::uint8_t* const window = FWindow;
-    const std::uint8_t* const key = window + Pos;
-    right[Pos] = NoNode;
-    left[Pos] = NoNode;
-
-    // The best match so far as one number: longer wins, then the smaller
-    // distance code. 0 while no candidate agrees in 3 bytes or more.
-    std::uint32_t best = 0;
-    int node = FirstRoot + key[0];
-    int p = right[node]; // a root has only its right link
-    if (p == NoNode) {
-        right[node] = static_cast<std::int16_t>(Pos);
-        parent[Pos] = static_cast<std::int16_t>(node);
-        FMatchLen = 0;
-        return;
-    }
-    for (;;) {
-        // Both links are fetched while the strings are compared, so the next
-        // node is a selection rather than a load that waits for the result.
-        const int l = left[p];
-        const int r = right[p];
-        bool greater;
-        const int i = CompareStrings(key, window + p, greater);
-        const std::uint32_t d = static_cast<std::uint32_t>(((Pos - p) & WindowMask) - 1);
-        const std::uint32_t candidate = ((std::uint32_t(i) << 12) | (WindowMask - d)) & (0u - std::uint32_t(i >= MinMatch));
-        best = candidate > best ? candidate : best;
-        if (i == MaxMatch) break;
-        node = p;
-        // A mask rather than a branch: the direction is close to a coin toss.
-        p = l ^ ((l ^ r) & -static_cast<int>(greater));
-        if (p == NoNode) {
-            (greater ? right : left)[node] = static_cast<std::int16_t>(Pos);
-            parent[Pos] = static_cast<std::int16_t>(node);
-            break;
-        }
-    }
-    FMatchLen = static_cast<std::int16_t>(best >> 12);
-    if (best != 0) FMatchDist = static_cast<std::int16_t>(WindowMask - (best & WindowMask));
-    if (FMatchLen < MaxMatch) return;
-
-    // A string equal in all 60 bytes: Pos takes p's place, p leaves the tree.
-    parent[Pos] = parent[p];
-    left[Pos] = left[p];
-    right[Pos] = right[p];
-    parent[left[p]] = static_cast<std::int16_t>(Pos);
-    parent[right[p]] = static_cast<std::int16_t>(Pos);
-    const int q = parent[p];
-    if (right[q] == p)
-        right[q] = static_cast<std::int16_t>(Pos);
-    else
-        left[q] = static_cast<std::int16_t>(Pos);
-    parent[p] = NoNode;
-}
-
-inline void TLZH::RemoveString(int p) noexcept
-{
-    using namespace lzh;
-    if (FTreeParent[p] == NoNode) return;
-    int q;
-    if (FRightChild[p] == NoNode) {
-        q = FLeftChild[p];
-    } else if (FLeftChild[p] == NoNode) {
-        q = FRightChild[p];
-    } else {
+    const std::int64_t p = Pos;
+    const std::int64_t pp = static_cast<std::uint16_t>(parent[p]);
+    if (pp == NoNode) return;
+    const std::int64_t l = static_cast<std::uint16_t>(left[p]);
+    const std::int64_t r = static_cast<std::uint16_t>(right[p]);
+    // With one child or none, that child (or NoNode) takes p's place.
+    std::int64_t q = l ^ ((l ^ r) & -std::int64_t{l == NoNode});
+    if (l != NoNode && r != NoNode) {
         // Two children: the largest node of the left subtree takes p's place.
-        q = FLeftChild[p];
-        if (FRightChild[q] != NoNode) {
-            do q = FRightChild[q];
-            while (FRightChild[q] != NoNode);
-            FRightChild[FTreeParent[q]] = FLeftChild[q];
-            FTreeParent[FLeftChild[q]] = FTreeParent[q];
-            FLeftChild[q] = FLeftChild[p];
-            FTreeParent[FLeftChild[p]] = static_cast<std::int16_t>(q);
+        q = l;
+        std::int64_t n = static_cast<std::uint16_t>(right[q]);
+        if (n != NoNode) {
+            do {
+                q = n;
+                n = static_cast<std::uint16_t>(right[q]);
+            } while (n != NoNode);
+            const std::int64_t qp = static_cast<std::uint16_t>(parent[q]);
+            const std::int64_t ql = static_cast<std::uint16_t>(left[q]);
+            right[qp] = static_cast<std::int16_t>(ql);
+            parent[ql] = static_cast<std::int16_t>(qp);
+            left[q] = static_cast<std::int16_t>(l);
+            parent[l] = static_cast<std::int16_t>(q);
         }
-        FRightChild[q] = FRightChild[p];
-        FTreeParent[FRightChild[p]] = static_cast<std::int16_t>(q);
+        right[q] = static_cast<std::int16_t>(r);
+        parent[r] = static_cast<std::int16_t>(q);
     }
-    FTreeParent[q] = FTreeParent[p];
-    const int r = FTreeParent[p];
-    if (FRightChild[r] == p)
-        FRightChild[r] = static_cast<std::int16_t>(q);
-    else
-        FLeftChild[r] = static_cast<std::int16_t>(q);
-    FTreeParent[p] = NoNode;
+    parent[q] = static_cast<std::int16_t>(pp);
+    SideOf(right[pp] == p, left, right)[pp] = static_cast<std::int16_t>(q);
+    parent[p] = NoNode;
 }
 
 // ------------------------------------------------------------- Huffman model
@@ -275,32 +415,65 @@ inline void TLZH::RebuildModel() noexcept
     }
 }
 
+// Slot c, just counted up to k, has overtaken the slot above it: c trades
+// places with the last slot below k, which is returned.
+inline int TLZH::Reorder(int c, std::uint16_t k) noexcept
+{
+    using namespace lzh;
+    int l = c + 1;
+    while (FHuffWeight[l] < k) ++l;
+    --l;
+    FHuffWeight[c] = FHuffWeight[l];
+    FHuffWeight[l] = k;
+    const int i = FHuffChild[c];
+    const int j = FHuffChild[l];
+    FHuffParent[i] = static_cast<std::int16_t>(l);
+    if (i < LeafBase) FHuffParent[i + 1] = static_cast<std::int16_t>(l);
+    FHuffChild[l] = static_cast<std::int16_t>(i);
+    FHuffParent[j] = static_cast<std::int16_t>(c);
+    if (j < LeafBase) FHuffParent[j + 1] = static_cast<std::int16_t>(c);
+    FHuffChild[c] = static_cast<std::int16_t>(j);
+    return l;
+}
+
+// Counts slot c and everything above it up to the root.
+inline void TLZH::CountUpFrom(int c) noexcept
+{
+    do {
+        const std::uint16_t k = ++FHuffWeight[c];
+        if (k > FHuffWeight[c + 1]) c = Reorder(c, k);
+        c = FHuffParent[c];
+    } while (c != 0);
+}
+
 inline void TLZH::UpdateModel(int Symbol) noexcept
 {
     using namespace lzh;
     if (FHuffWeight[RootSlot] == WeightLimit) RebuildModel();
-    int c = FHuffParent[LeafBase + Symbol];
-    do {
+    CountUpFrom(FHuffParent[LeafBase + Symbol]);
+}
+
+// UpdateModel for a symbol whose slots the caller has just walked: Path[0]
+// is its leaf's slot and Path[d * Step] the slot d levels above it, up to a
+// child of the root (depth slots in all). Until a slot overtakes its
+// neighbour the counting goes up exactly these slots, so it needs no chain
+// of parent lookups.
+inline void TLZH::UpdateModelAlong(int Symbol, const std::int16_t* Path, int Step, int depth) noexcept
+{
+    using namespace lzh;
+    if (FHuffWeight[RootSlot] == WeightLimit) {
+        UpdateModel(Symbol);
+        return;
+    }
+    for (int d = 0; d < depth; ++d) {
+        const int c = Path[d * Step];
         const std::uint16_t k = ++FHuffWeight[c];
-        if (k > FHuffWeight[c + 1]) {
-            // Keep the slots sorted: c trades places with the last slot below k.
-            int l = c + 1;
-            while (FHuffWeight[l] < k) ++l;
-            --l;
-            FHuffWeight[c] = FHuffWeight[l];
-            FHuffWeight[l] = k;
-            const int i = FHuffChild[c];
-            const int j = FHuffChild[l];
-            FHuffParent[i] = static_cast<std::int16_t>(l);
-            if (i < LeafBase) FHuffParent[i + 1] = static_cast<std::int16_t>(l);
-            FHuffChild[l] = static_cast<std::int16_t>(i);
-            FHuffParent[j] = static_cast<std::int16_t>(c);
-            if (j < LeafBase) FHuffParent[j + 1] = static_cast<std::int16_t>(c);
-            FHuffChild[c] = static_cast<std::int16_t>(j);
-            c = l;
+        if (k > FHuffWeight[c + 1]) [[unlikely]] {
+            CountUpFrom(FHuffParent[Reorder(c, k)]);
+            return;
         }
-        c = FHuffParent[c];
-    } while (c != 0);
+    }
+    ++FHuffWeight[RootSlot]; // the sentinel above the root is never overtaken
 }
 
 // ---------------------------------------------------------------- bit stream
@@ -365,19 +538,23 @@ template <class Sink> inline void TLZH::WriteSymbol(int Symbol, Sink& out)
 {
     using namespace lzh;
     // The path from the leaf up; the bit nearest the root ends up on top.
+    std::int16_t path[16];
     std::uint32_t code = 0;
     int n = 0;
     int k = FHuffParent[LeafBase + Symbol];
     do {
+        path[n] = static_cast<std::int16_t>(k);
         code = (code >> 1) | (std::uint32_t(k & 1) << 31);
         ++n;
         k = FHuffParent[k];
     } while (k != RootSlot && n < 16);
-    if (k == RootSlot)
+    if (k == RootSlot) {
         PutBits(n, static_cast<std::uint16_t>(code >> 16), out);
-    else
+        UpdateModelAlong(Symbol, path, 1, n);
+    } else {
         WriteLongCode(Symbol, out);
-    UpdateModel(Symbol);
+        UpdateModel(Symbol);
+    }
 }
 
 // A leaf deeper than 16 levels: its whole path goes out, 16 bits at a time.
@@ -398,10 +575,22 @@ template <class Sink> void TLZH::WriteLongCode(int Symbol, Sink& out)
 template <class Source> inline int TLZH::ReadSymbol(Source& in)
 {
     using namespace lzh;
+    // The slots from the root down, kept for the model's update.
+    constexpr int Kept = 32;
+    std::int16_t path[Kept];
+    int n = 0;
     int c = FHuffChild[RootSlot];
-    while (c < LeafBase) c = FHuffChild[c + ReadBit(in)];
+    while (c < LeafBase) {
+        const int slot = c + ReadBit(in);
+        path[n & (Kept - 1)] = static_cast<std::int16_t>(slot);
+        ++n;
+        c = FHuffChild[slot];
+    }
     const int Symbol = c - LeafBase;
-    UpdateModel(Symbol);
+    if (n <= Kept)
+        UpdateModelAlong(Symbol, path + n - 1, -1, n);
+    else
+        UpdateModel(Symbol);
     return Symbol;
 }
 
@@ -453,14 +642,61 @@ template <class Source, class Sink> void TLZH::Encode(Source& in, Sink& out, std
             }
             const int last = FMatchLen;
             int i = 0;
-            while (i < last && in.Get(c)) {
+            // Only the match found for the pass's last position is used; the
+            // others are only placed in their trees, two at a time where
+            // that gives the same trees as one after the other.
+            auto advance = [&](std::uint8_t b) ZARVO_LZH_LAMBDA_INLINE {
                 RemoveString(s);
-                FWindow[s] = c;
-                if (s < MaxMatch - 1) FWindow[s + WindowSize] = c;
+                FWindow[s] = b;
+                if (s < MaxMatch - 1) FWindow[s + WindowSize] = b;
                 s = (s + 1) & WindowMask;
                 r = (r + 1) & WindowMask;
-                InsertString(r);
-                ++i;
+            };
+            bool reading = true;
+            if ((last & 1) != 0) { // an odd one first, so that the pass ends on a pair
+                reading = in.Get(c);
+                if (reading) {
+                    advance(c);
+                    if (last == 1)
+                        InsertString(r);
+                    else
+                        PlaceString(r);
+                    i = 1;
+                }
+            }
+            while (reading && i < last) {
+                std::uint8_t c1;
+                if (!in.Get(c)) break;
+                if (!in.Get(c1)) {
+                    advance(c);
+                    InsertString(r);
+                    ++i;
+                    break;
+                }
+                const bool lastPair = i + 2 == last;
+                const int s1 = (s + 1) & WindowMask;
+                const int r0 = (r + 1) & WindowMask;
+                const int r1 = (r + 2) & WindowMask;
+                // The pair may be placed side by side when the two go into
+                // different trees and the removal before the second leaves
+                // the first one's tree alone.
+                if (FWindow[r0] != FWindow[r1] && (FTreeParent[s1] == NoNode || FWindow[s1] != FWindow[r0])) {
+                    advance(c);
+                    advance(c1);
+                    if (lastPair)
+                        PlaceStringPair<true>(r0, r1);
+                    else
+                        PlaceStringPair<false>(r0, r1);
+                } else {
+                    advance(c);
+                    PlaceString(r0);
+                    advance(c1);
+                    if (lastPair)
+                        InsertString(r1);
+                    else
+                        PlaceString(r1);
+                }
+                i += 2;
             }
             FSourceCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(FSourceCount) + unsigned(i));
             while (i < last) {
@@ -482,22 +718,73 @@ template <class Source, class Sink> void TLZH::Decode(Source& in, Sink& out, std
     LzhTablesGuard tables(*this);
     ResetModel();
     std::memset(FWindow, ' ', FirstCodePos);
+
+    // ReadSymbol and ReadDistance with the bit reader's state in locals,
+    // which stay in registers; it goes back into the fields however the
+    // decoding ends. Bytes are fetched exactly as ReadBit fetches them.
+    struct Bits {
+        TLZH& z;
+        std::uint32_t bits;
+        unsigned count;
+        ~Bits()
+        {
+            z.FReadBits = static_cast<std::uint16_t>(bits);
+            z.FReadBitCount = static_cast<std::uint8_t>(count);
+        }
+    } reader{*this, FReadBits, FReadBitCount};
+    auto fill = [&]() ZARVO_LZH_LAMBDA_INLINE {
+        while (reader.count <= 8) {
+            std::uint8_t b;
+            if (!in.Get(b)) b = 0;
+            reader.bits |= unsigned{b} << (8 - reader.count);
+            reader.count += 8;
+        }
+    };
+    auto bit = [&]() ZARVO_LZH_LAMBDA_INLINE {
+        fill();
+        const int v = static_cast<int>(reader.bits >> 15);
+        reader.bits = (reader.bits << 1) & 0xFFFF;
+        --reader.count;
+        return v;
+    };
+
     int r = FirstCodePos;
     std::int64_t n = 0;
     while (n < Size) {
-        const int c = ReadSymbol(in);
+        constexpr int Kept = 32;
+        std::int16_t path[Kept];
+        int depth = 0;
+        int c = FHuffChild[RootSlot];
+        while (c < LeafBase) {
+            const int slot = c + bit();
+            path[depth & (Kept - 1)] = static_cast<std::int16_t>(slot);
+            ++depth;
+            c = FHuffChild[slot];
+        }
+        c -= LeafBase;
+        if (depth <= Kept)
+            UpdateModelAlong(c, path + depth - 1, -1, depth);
+        else
+            UpdateModel(c);
+
         if (c < 256) {
             out.Put(static_cast<std::uint8_t>(c));
             FWindow[r] = static_cast<std::uint8_t>(c);
             r = (r + 1) & WindowMask;
             ++n;
         } else {
-            const int p = (r - ReadDistance(in) - 1) & WindowMask;
+            fill();
+            int b = static_cast<int>(reader.bits >> 8);
+            reader.bits = (reader.bits << 8) & 0xFFFF;
+            reader.count -= 8;
+            const int u = DistDecodeHigh[b];
+            for (int k = DistDecodeLen[b] - 2; k > 0; --k) b = ((b << 1) | bit()) & 0xFFFF;
+            const int p = (r - ((u << 6) | (b & 63)) - 1) & WindowMask;
             // Copied one byte at a time: the match may overlap what it writes.
             for (int k = 0; k <= c - 254; ++k) {
-                const std::uint8_t b = FWindow[(p + k) & WindowMask];
-                out.Put(b);
-                FWindow[r] = b;
+                const std::uint8_t v = FWindow[(p + k) & WindowMask];
+                out.Put(v);
+                FWindow[r] = v;
                 r = (r + 1) & WindowMask;
             }
             n += c - 253;
@@ -506,3 +793,6 @@ template <class Source, class Sink> void TLZH::Decode(Source& in, Sink& out, std
 }
 
 } // namespace zarvo
+
+#undef ZARVO_LZH_INLINE
+#undef ZARVO_LZH_LAMBDA_INLINE
