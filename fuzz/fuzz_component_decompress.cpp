@@ -1,26 +1,13 @@
 // Arbitrary bytes as a packed stream: Decompress in stream mode must end in a
 // result or an exception, never a crash, a hang or output past the header's
 // size.
-#include "component/LZRW1.h"
+#include "ComponentHarness.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-class Harness : public zarvo::Tlzrw1 {
-public:
-    Harness(zarvo::TStream* in, zarvo::TStream* out) : Tlzrw1(nullptr)
-    {
-        FInStream = in;
-        FOutStream = out;
-        SetUseStream(true);
-        SetVisible(false);
-    }
-};
-
-} // namespace
+using zarvo::fuzz::Harness;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -329,6 +329,18 @@ void Tlzrw1::ShowCounts(const char* tag)
                  " Bytes out : " + std::to_string(FBytesOut));
 }
 
+std::int64_t Tlzrw1::InputLength()
+{
+    // Whatever fails here, the caller reports in its own words.
+    try {
+        if (FUseStream)
+            return FInStream ? FInStream->Size() : -1;
+        return FileLength(FInputFile);
+    } catch (...) {
+        return -1;
+    }
+}
+
 std::int32_t Tlzrw1::ReadInput(void* buffer, std::int32_t count)
 {
     if (FUseStream)
@@ -351,12 +363,7 @@ std::int32_t Tlzrw1::Compress()
     FMagicOut = mode == TCompressMode::Fast ? MagicLzrw : MagicLzh;
 
     // The size goes into the header; the format records sizes below 2^31.
-    std::int64_t size = -1;
-    try {
-        size = FUseStream ? (FInStream ? FInStream->Size() : -1) : FileLength(FInputFile);
-    } catch (...) {
-        size = -1;
-    }
+    const std::int64_t size = InputLength();
     if (size < 0) {
         if (FUseStream)
             throw ELzrw1Exception("Lzrw1 compression : Failed to obtain the size of the input stream !");
@@ -803,12 +810,7 @@ TCompressMode Tlzrw1::Advise()
 
     Operation op(*this, "Lzrw1 advise : Error getting I/O buffers");
 
-    std::int64_t size = -1;
-    try {
-        size = FUseStream ? (FInStream ? FInStream->Size() : -1) : FileLength(FInputFile);
-    } catch (...) {
-        size = -1;
-    }
+    const std::int64_t size = InputLength();
     if (size < 0) {
         if (FUseStream)
             throw ELzrw1Exception("Lzrw1 advise : can not get size of inputstream !");

@@ -84,6 +84,8 @@ protected:
     [[noreturn]] void ThrowLzhReadError();
     [[noreturn]] void ThrowLzrwReadError();
 
+    // The whole length of the input, or -1 when it cannot be had.
+    std::int64_t InputLength();
     // Raw transfers on whichever input or output the mode names.
     std::int32_t ReadInput(void* buffer, std::int32_t count);
     std::int32_t WriteOutput(const void* buffer, std::int32_t count);

@@ -15,6 +15,17 @@ using Bytes = std::vector<std::uint8_t>;
 
 inline Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
+// The message of the exception that `f` raises, or "(no exception)".
+template <class F> std::string MessageOf(F&& f)
+{
+    try {
+        f();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return "(no exception)";
+}
+
 inline Bytes RandomBytes(std::size_t n, std::uint32_t seed, int alphabet = 256)
 {
     std::mt19937 gen(seed);

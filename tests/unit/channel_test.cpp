@@ -12,15 +12,6 @@ using namespace zarvo::test;
 
 namespace {
 
-template <class F> std::string MessageOf(F&& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "(no exception)";
-}
 
 const char* const LzhMismatch = "Lzrw1 (LZH decompression) : Original and compressed sizes do not match !";
 const char* const LzhTruncated = "Lzrw1 (LZH decompression) : input stream is truncated or damaged !";

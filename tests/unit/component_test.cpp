@@ -18,15 +18,6 @@ using namespace zarvo::test;
 
 namespace {
 
-template <class F> std::string MessageOf(F&& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "(no exception)";
-}
 
 Bytes Header(std::uint32_t magic, std::int32_t size)
 {
