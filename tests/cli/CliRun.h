@@ -109,14 +109,14 @@ struct RunSpec {
 // A running zarvopak.
 class Process {
 public:
-    explicit Process(const RunSpec& spec)
+    explicit Process(const RunSpec& run)
     {
         // A child that exits early must not kill the test through a write
         // into its standard input.
         std::signal(SIGPIPE, SIG_IGN);
 
         std::vector<std::string> argStrings{ZP_CLI};
-        argStrings.insert(argStrings.end(), spec.Args.begin(), spec.Args.end());
+        argStrings.insert(argStrings.end(), run.Args.begin(), run.Args.end());
         std::vector<char*> argv;
         for (auto& a : argStrings)
             argv.push_back(a.data());
@@ -124,7 +124,7 @@ public:
         std::vector<std::string> envStrings;
         for (char** e = environ; *e; ++e)
             envStrings.emplace_back(*e);
-        envStrings.insert(envStrings.end(), spec.Env.begin(), spec.Env.end());
+        envStrings.insert(envStrings.end(), run.Env.begin(), run.Env.end());
         std::vector<char*> envp;
         for (auto& e : envStrings)
             envp.push_back(e.data());
@@ -132,22 +132,22 @@ public:
 
         int in = -1;
         int pipeFds[2] = {-1, -1};
-        if (!spec.StdinFile.empty()) {
-            in = ::open(spec.StdinFile.c_str(), O_RDONLY | O_CLOEXEC);
+        if (!run.StdinFile.empty()) {
+            in = ::open(run.StdinFile.c_str(), O_RDONLY | O_CLOEXEC);
             if (in < 0)
-                throw std::runtime_error("cannot open " + spec.StdinFile);
-        } else if (spec.StdinPipe) {
+                throw std::runtime_error("cannot open " + run.StdinFile);
+        } else if (run.StdinPipe) {
             if (::pipe2(pipeFds, O_CLOEXEC) != 0)
                 throw std::runtime_error("pipe failed");
             in = pipeFds[0];
             FStdin = pipeFds[1];
-        } else if (spec.StdinFd >= 0) {
-            in = spec.StdinFd;
+        } else if (run.StdinFd >= 0) {
+            in = run.StdinFd;
         } else {
             in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         }
-        const int out = spec.StdoutFd >= 0 ? spec.StdoutFd : Capture(FOutName);
-        const int err = spec.StderrFd >= 0 ? spec.StderrFd : Capture(FErrName);
+        const int out = run.StdoutFd >= 0 ? run.StdoutFd : Capture(FOutName);
+        const int err = run.StderrFd >= 0 ? run.StderrFd : Capture(FErrName);
 
         FPid = ::fork();
         if (FPid == 0) {
@@ -157,16 +157,16 @@ public:
             ::dup2(err, 2);
             for (const int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP})
                 std::signal(sig, SIG_DFL);
-            if (!spec.Cwd.empty() && ::chdir(spec.Cwd.c_str()) != 0)
+            if (!run.Cwd.empty() && ::chdir(run.Cwd.c_str()) != 0)
                 ::_exit(126);
             ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }
-        if (!spec.StdinFile.empty() || spec.StdinPipe || spec.StdinFd < 0)
+        if (!run.StdinFile.empty() || run.StdinPipe || run.StdinFd < 0)
             ::close(in);
-        if (spec.StdoutFd < 0)
+        if (run.StdoutFd < 0)
             ::close(out);
-        if (spec.StderrFd < 0)
+        if (run.StderrFd < 0)
             ::close(err);
         if (FPid < 0)
             throw std::runtime_error("fork failed");
@@ -274,10 +274,10 @@ private:
 };
 
 // Runs to the end; `input`, when given, arrives through a pipe.
-inline RunResult Cli(RunSpec spec, const std::optional<std::string>& input = std::nullopt)
+inline RunResult Cli(RunSpec run, const std::optional<std::string>& input = std::nullopt)
 {
-    spec.StdinPipe = input.has_value();
-    Process p(spec);
+    run.StdinPipe = input.has_value();
+    Process p(run);
     if (input)
         p.Feed(*input); // output goes to files, so the child never blocks us
     return p.Wait();
@@ -285,9 +285,9 @@ inline RunResult Cli(RunSpec spec, const std::optional<std::string>& input = std
 
 inline RunResult Cli(std::vector<std::string> args, const std::optional<std::string>& input = std::nullopt)
 {
-    RunSpec spec;
-    spec.Args = std::move(args);
-    return Cli(std::move(spec), input);
+    RunSpec run;
+    run.Args = std::move(args);
+    return Cli(std::move(run), input);
 }
 
 // A terminal for the child: the side it writes to, and ours to read.

@@ -111,10 +111,10 @@ TEST_P(PackDefaultName, ReplacesOrAppendsTheExtension)
     TempDir dir;
     std::filesystem::create_directories(dir.Path("v1.2"));
     Sample(dir, "xargs.1", GetParam().Input);
-    RunSpec spec;
-    spec.Args = {"pack", "-m", "fast", GetParam().Input};
-    spec.Cwd = dir.Path("");
-    const RunResult r = Cli(spec);
+    RunSpec run;
+    run.Args = {"pack", "-m", "fast", GetParam().Input};
+    run.Cwd = dir.Path("");
+    const RunResult r = Cli(run);
     ASSERT_EQ(r.Status, 0) << Describe(r);
     EXPECT_TRUE(Exists(dir.Path(GetParam().Output))) << GetParam().Output << " was not written";
 }
@@ -137,10 +137,10 @@ TEST_P(UnpackDefaultName, ReplacesTheSuffixOrAppendsTxt)
     std::filesystem::create_directories(dir.Path("v1.2"));
     const std::string input = Sample(dir, "paper4", "in.txt");
     ASSERT_EQ(Cli({"pack", "-m", "fast", input, dir.Path(GetParam().Input)}).Status, 0);
-    RunSpec spec;
-    spec.Args = {"unpack", GetParam().Input};
-    spec.Cwd = dir.Path("");
-    const RunResult r = Cli(spec);
+    RunSpec run;
+    run.Args = {"unpack", GetParam().Input};
+    run.Cwd = dir.Path("");
+    const RunResult r = Cli(run);
     ASSERT_EQ(r.Status, 0) << Describe(r);
     EXPECT_EQ(ReadText(dir.Path(GetParam().Output)), ReadText(input));
 }
@@ -198,10 +198,10 @@ TEST(ExistingOutput, TheInputItselfIsRefusedEvenWithForce)
     const std::string packed = Sample(dir, "xargs.1", "x.ZarvoPak");
     const std::string before = ReadText(packed);
     // Packing x.ZarvoPak would write x.ZarvoPak by default.
-    RunSpec spec;
-    spec.Args = {"pack", "-f", "x.ZarvoPak"};
-    spec.Cwd = dir.Path("");
-    const RunResult r = Cli(spec);
+    RunSpec run;
+    run.Args = {"pack", "-f", "x.ZarvoPak"};
+    run.Cwd = dir.Path("");
+    const RunResult r = Cli(run);
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Err, "zarvopak: x.ZarvoPak: is the input itself; name another OUTPUT\n");
     EXPECT_EQ(ReadText(packed), before);
@@ -229,10 +229,10 @@ TEST_P(Failure, ReportsTheComponentsMessageAndLeavesNoOutput)
     if (c.Input)
         WriteText(dir.Path("in"), c.Input());
     const auto before = dir.Entries();
-    RunSpec spec;
-    spec.Args = {c.Command, "in", "out"};
-    spec.Cwd = dir.Path("");
-    const RunResult r = Cli(spec);
+    RunSpec run;
+    run.Args = {c.Command, "in", "out"};
+    run.Cwd = dir.Path("");
+    const RunResult r = Cli(run);
     EXPECT_EQ(r.Status, 1) << Describe(r);
     if (c.Message.empty()) {
         EXPECT_TRUE(r.Err.starts_with("zarvopak: ")) << r.Err;
@@ -292,10 +292,10 @@ TEST(Failure, AMissingInputIsReportedBeforeAnExistingOutput)
     TempDir dir;
     WriteText(dir.Path("out"), "keep");
     for (const std::string command : {"pack", "unpack"}) {
-        RunSpec spec;
-        spec.Args = {command, "missing", "out"};
-        spec.Cwd = dir.Path("");
-        const RunResult r = Cli(spec);
+        RunSpec run;
+        run.Args = {command, "missing", "out"};
+        run.Cwd = dir.Path("");
+        const RunResult r = Cli(run);
         EXPECT_EQ(r.Status, 1);
         EXPECT_EQ(r.Err, command == "pack" ? "zarvopak: Lzrw1 compression : Failed to obtain the size of : missing\n"
                                            : "zarvopak: Lzrw1 (de)compression : Failed to open input file : missing\n");

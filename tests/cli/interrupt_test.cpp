@@ -82,9 +82,9 @@ TEST_P(PackInterrupted, RemovesThePartialOutputAndExitsWith128PlusTheSignal)
         WriteText(dir.Path("out.ZarvoPak"), "older");
     const auto inputTime = std::filesystem::last_write_time(big);
 
-    RunSpec spec;
-    spec.Args = {"pack", "-f", "-m", "good", big, dir.Path("out.ZarvoPak")};
-    Process p(spec);
+    RunSpec run;
+    run.Args = {"pack", "-f", "-m", "good", big, dir.Path("out.ZarvoPak")};
+    Process p(run);
     // The component writes beside the target under a hidden name.
     WaitFor([&] { return dir.Entries().size() == (c.ExistingOutput ? 2u : 1u) || !p.Running(); });
     std::this_thread::sleep_for(100ms);
@@ -130,12 +130,12 @@ TEST_P(PipeInterrupted, EndsABlockedReadAndLeavesNothing)
     TempDir dir;
     std::filesystem::create_directories(dir.Path("out"));
     std::filesystem::create_directories(dir.Path("tmp"));
-    RunSpec spec;
-    spec.Args = c.Args;
-    spec.Args.push_back(dir.Path("out/file"));
-    spec.Env = {"TMPDIR=" + dir.Path("tmp")};
-    spec.StdinPipe = true;
-    Process p(spec);
+    RunSpec run;
+    run.Args = c.Args;
+    run.Args.push_back(dir.Path("out/file"));
+    run.Env = {"TMPDIR=" + dir.Path("tmp")};
+    run.StdinPipe = true;
+    Process p(run);
     ASSERT_TRUE(p.Feed(c.Input));
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(p.Running()) << Describe(p.Wait());
@@ -163,12 +163,12 @@ TEST_P(ProgressBar, ShowsOnATerminalUnlessQuiet)
 {
     const bool quiet = GetParam();
     PseudoTerminal tty;
-    RunSpec spec;
-    spec.Args = {"pack", "-m", "good", big, dir.Path("out.ZarvoPak")};
+    RunSpec run;
+    run.Args = {"pack", "-m", "good", big, dir.Path("out.ZarvoPak")};
     if (quiet)
-        spec.Args.insert(spec.Args.begin() + 1, "-q");
-    spec.StderrFd = tty.Slave();
-    Process p(spec);
+        run.Args.insert(run.Args.begin() + 1, "-q");
+    run.StderrFd = tty.Slave();
+    Process p(run);
     tty.CloseSlave();
 
     std::string shown;

@@ -172,16 +172,16 @@ TEST(Pipes, ANamedFifoIsPackedLikeAPipe)
 TEST(Pipes, PackedDataIsNotWrittenToATerminalWithoutForce)
 {
     PseudoTerminal tty;
-    RunSpec spec;
-    spec.Args = {"pack", "-m", "fast", DataFile("xargs.1"), "-"};
-    spec.StdoutFd = tty.Slave();
-    const RunResult refused = Cli(spec);
+    RunSpec run;
+    run.Args = {"pack", "-m", "fast", DataFile("xargs.1"), "-"};
+    run.StdoutFd = tty.Slave();
+    const RunResult refused = Cli(run);
     EXPECT_EQ(refused.Status, 1);
     EXPECT_TRUE(refused.Err.starts_with("zarvopak: stdout: is a terminal")) << refused.Err;
     EXPECT_NE(refused.Err.find("-f"), std::string::npos);
 
-    spec.Args.insert(spec.Args.begin() + 1, "-f");
-    EXPECT_EQ(Cli(spec).Status, 0);
+    run.Args.insert(run.Args.begin() + 1, "-f");
+    EXPECT_EQ(Cli(run).Status, 0);
 }
 
 TEST(Pipes, ABadStreamFromStandardInputLeavesNoOutputFile)
@@ -283,9 +283,9 @@ TEST_F(SeveralFiles, InfoPrintsATableAndReportsTheBadFile)
 TEST_F(SeveralFiles, InfoJsonParsesBackWithEveryField)
 {
     // The last one comes through a pipe, so its packed size is counted.
-    RunSpec spec;
-    spec.Args = {"info", "--json", a, bad, c, "-"};
-    const RunResult r = Cli(spec, ReadText(c));
+    RunSpec run;
+    run.Args = {"info", "--json", a, bad, c, "-"};
+    const RunResult r = Cli(run, ReadText(c));
     EXPECT_EQ(r.Status, 1);
     const auto rows = nlohmann::json::parse(r.Out);
     ASSERT_TRUE(rows.is_array());
