@@ -23,7 +23,7 @@ template <class T> void GiveTable(T*& table) noexcept
 
 // The callbacks as byte source and sink. The encoder takes any nonzero count
 // done as a byte; the bit reader counts a byte only when exactly 1 came.
-struct CallbackEncodeSource {
+template <bool ExactlyOne> struct CallbackSource {
     TLzhIOProc Read;
     bool Get(std::uint8_t& b)
     {
@@ -31,21 +31,11 @@ struct CallbackEncodeSource {
         std::uint16_t done = 0;
         Read(&v, 1, done);
         b = v;
-        return done != 0;
+        return ExactlyOne ? done == 1 : done != 0;
     }
 };
-
-struct CallbackDecodeSource {
-    TLzhIOProc Read;
-    bool Get(std::uint8_t& b)
-    {
-        std::uint8_t v = 0;
-        std::uint16_t done = 0;
-        Read(&v, 1, done);
-        b = v;
-        return done == 1;
-    }
-};
+using CallbackEncodeSource = CallbackSource<false>;
+using CallbackDecodeSource = CallbackSource<true>;
 
 struct CallbackSink {
     TLzhIOProc Write;

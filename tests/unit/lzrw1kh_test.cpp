@@ -1,4 +1,5 @@
 #include "lzrw1kh/LZRW1KH.h"
+#include "support/Lzrw1khReference.h"
 
 #include <gtest/gtest.h>
 
@@ -22,74 +23,7 @@ constexpr unsigned kMaxBlock = 32768;
 // Oracles: the block format written out one byte at a time, with no shortcut
 // of any kind. The tuned codec must agree with them byte for byte.
 
-unsigned NaiveHash(const std::uint8_t* s)
-{
-    const unsigned key = ((((unsigned(s[0]) << 4) ^ s[1]) << 4) ^ s[2]);
-    return ((key * 40543u) >> 4) & 0x0FFF;
-}
-
-// Source must be readable for n + 2 bytes, as for CompressBlock.
-Bytes NaiveCompress(const std::uint8_t* src, unsigned n)
-{
-    std::vector<std::uint16_t> table(4096, 0xFFFF);
-    Bytes d(n + 6);
-    d[0] = 0x40;
-    unsigned c = 1, o = 3, k = 0, p = 0;
-    std::uint16_t w = 0;
-    while (p < n && o <= n) {
-        if (k == 16) {
-            d[c] = std::uint8_t(w >> 8);
-            d[c + 1] = std::uint8_t(w);
-            c = o;
-            o += 2;
-            k = 0;
-        }
-        unsigned r = 1;
-        while (src[p + r] == src[p] && r < 4095 && p + r < n)
-            ++r;
-        if (r >= 16) {
-            d[o] = 0;
-            d[o + 1] = std::uint8_t((r - 16) >> 8);
-            d[o + 2] = std::uint8_t((r - 16) & 0xFF);
-            d[o + 3] = src[p];
-            o += 4;
-            p += r;
-            w = std::uint16_t(w * 2 + 1);
-        } else {
-            const unsigned index = NaiveHash(src + p);
-            const unsigned candidate = table[index];
-            unsigned len = 0;
-            if (candidate != 0xFFFF && p - candidate < 4096)
-                while (len < 18 && src[p + len] == src[candidate + len] && p + len < n)
-                    ++len;
-            table[index] = std::uint16_t(p);
-            if (len >= 3) {
-                const unsigned word = (p - candidate) * 16 + (len - 3);
-                d[o] = std::uint8_t(word >> 8);
-                d[o + 1] = std::uint8_t(word & 0xFF);
-                o += 2;
-                p += len;
-                w = std::uint16_t(w * 2 + 1);
-            } else {
-                d[o] = src[p];
-                o += 1;
-                p += 1;
-                w = std::uint16_t(w * 2);
-            }
-        }
-        ++k;
-    }
-    w = std::uint16_t(unsigned(w) << (16 - k));
-    d[c] = std::uint8_t(w >> 8);
-    d[c + 1] = std::uint8_t(w);
-    if (o > n) {
-        d[0] = 0x80;
-        std::copy(src, src + n, d.begin() + 1);
-        o = n + 1;
-    }
-    d.resize(o);
-    return d;
-}
+using zarvo::test::ReferenceCompress;
 
 struct Expanded {
     Bytes out;
@@ -327,7 +261,7 @@ TEST_P(LzrKnownBlock, PacksToTheKnownBytesAndBack)
 
     Bytes padded = c.raw;
     padded.resize(c.raw.size() + 2, 0xA5);
-    EXPECT_EQ(NaiveCompress(padded.data(), unsigned(c.raw.size())), c.packed) << "the oracle itself is off";
+    EXPECT_EQ(ReferenceCompress(padded.data(), unsigned(c.raw.size())), c.packed) << "the oracle itself is off";
 
     const Expanded e = Expand(c.packed);
     EXPECT_FALSE(e.damaged);
@@ -399,7 +333,7 @@ TEST(Lzrw1KH, GetMatchReachesBack4095AndRecordsEveryProbe)
     }
     std::vector<std::uint16_t> table(4096, 0xFFFF);
     std::uint16_t len = 0, pos = 0;
-    const unsigned index = NaiveHash(&src[0]);
+    const unsigned index = zarvo::test::ReferenceHash(&src[0]);
 
     EXPECT_FALSE(TLZR::GetMatch(src.data(), 0, 8298, table.data(), len, pos));
     EXPECT_EQ(table[index], 0);
@@ -414,12 +348,12 @@ TEST(Lzrw1KH, GetMatchReachesBack4095AndRecordsEveryProbe)
     // bytes behind it would go on matching.
     const Bytes rep = Ascii("abcdabcdabcdabcdabcdabcdabcdabcd");
     std::vector<std::uint16_t> t2(4096, 0xFFFF);
-    t2[NaiveHash(&rep[0])] = 0;
+    t2[zarvo::test::ReferenceHash(&rep[0])] = 0;
     ASSERT_TRUE(TLZR::GetMatch(rep.data(), 4, 30, t2.data(), len, pos));
     EXPECT_EQ(len, 18);
-    t2[NaiveHash(&rep[0])] = 0;
+    t2[zarvo::test::ReferenceHash(&rep[0])] = 0;
     EXPECT_FALSE(TLZR::GetMatch(rep.data(), 4, 6, t2.data(), len, pos)) << "only two bytes left";
-    t2[NaiveHash(&rep[0])] = 0;
+    t2[zarvo::test::ReferenceHash(&rep[0])] = 0;
     ASSERT_TRUE(TLZR::GetMatch(rep.data(), 4, 10, t2.data(), len, pos));
     EXPECT_EQ(len, 6);
 }
@@ -472,7 +406,7 @@ TEST_P(LzrRoundTrip, ExpandsBackAndMatchesTheOracle)
 
     Bytes padded = raw;
     padded.resize(n + 2, 0xA5);
-    EXPECT_EQ(packed, NaiveCompress(padded.data(), n));
+    EXPECT_EQ(packed, ReferenceCompress(padded.data(), n));
 
     // The table from the previous block must not leak into the next one.
     EXPECT_EQ(Compress(lzr, raw), packed);
@@ -508,7 +442,7 @@ TEST(Lzrw1KH, WholeTextFileRoundTripsBlockByBlock)
         packedTotal += packed.size();
         Bytes padded = raw;
         padded.resize(raw.size() + 2, 0);
-        EXPECT_EQ(packed, NaiveCompress(padded.data(), unsigned(raw.size())));
+        EXPECT_EQ(packed, ReferenceCompress(padded.data(), unsigned(raw.size())));
         const Expanded e = Expand(packed);
         EXPECT_FALSE(e.damaged);
         EXPECT_EQ(e.out, raw);
