@@ -27,24 +27,14 @@ const std::vector<std::uint8_t>& Sample()
     return data;
 }
 
-class StreamComponent : public zarvo::Tlzrw1 {
-public:
-    StreamComponent() : Tlzrw1(nullptr) { SetVisible(false); }
-    void Use(zarvo::TStream* in, zarvo::TStream* out)
-    {
-        FInStream = in;
-        FOutStream = out;
-        SetUseStream(true);
-    }
-};
-
 zarvo::TMemoryStream Packed(zarvo::TCompressMode mode)
 {
     zarvo::TMemoryStream in, out;
     in.Write(Sample().data(), static_cast<std::int32_t>(Sample().size()));
     in.Seek(0, zarvo::TSeekOrigin::soBeginning);
-    StreamComponent c;
-    c.Use(&in, &out);
+    zarvo::Tlzrw1 c(nullptr);
+    c.SetVisible(false); // no caption to compose
+    c.SetStreams(&in, &out);
     c.SetCompressMode(mode);
     c.Compress();
     return out;
@@ -55,12 +45,13 @@ void BM_ComponentCompress(benchmark::State& state)
     const auto mode = static_cast<zarvo::TCompressMode>(state.range(0));
     zarvo::TMemoryStream in;
     in.Write(Sample().data(), static_cast<std::int32_t>(Sample().size()));
-    StreamComponent c;
+    zarvo::Tlzrw1 c(nullptr);
+    c.SetVisible(false); // no caption to compose
     c.SetCompressMode(mode);
     for (auto _ : state) {
         zarvo::TMemoryStream out;
         in.Seek(0, zarvo::TSeekOrigin::soBeginning);
-        c.Use(&in, &out);
+        c.SetStreams(&in, &out);
         benchmark::DoNotOptimize(c.Compress());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Sample().size()));
@@ -71,11 +62,12 @@ void BM_ComponentDecompress(benchmark::State& state)
 {
     const auto mode = static_cast<zarvo::TCompressMode>(state.range(0));
     zarvo::TMemoryStream packed = Packed(mode);
-    StreamComponent c;
+    zarvo::Tlzrw1 c(nullptr);
+    c.SetVisible(false); // no caption to compose
     for (auto _ : state) {
         zarvo::TMemoryStream out;
         packed.Seek(0, zarvo::TSeekOrigin::soBeginning);
-        c.Use(&packed, &out);
+        c.SetStreams(&packed, &out);
         benchmark::DoNotOptimize(c.Decompress());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Sample().size()));
@@ -97,14 +89,15 @@ void BM_ComponentCompressThreads(benchmark::State& state)
 {
     zarvo::TMemoryStream in;
     in.Write(Sample().data(), static_cast<std::int32_t>(Sample().size()));
-    StreamComponent c;
+    zarvo::Tlzrw1 c(nullptr);
+    c.SetVisible(false); // no caption to compose
     c.SetCompressMode(zarvo::TCompressMode::Fast);
     c.SetThreads(static_cast<std::int32_t>(state.range(0)));
     const double cpu0 = ProcessCpuSeconds();
     for (auto _ : state) {
         zarvo::TMemoryStream out;
         in.Seek(0, zarvo::TSeekOrigin::soBeginning);
-        c.Use(&in, &out);
+        c.SetStreams(&in, &out);
         benchmark::DoNotOptimize(c.Compress());
     }
     state.counters["process_cpu_ms"] = 1e3 * (ProcessCpuSeconds() - cpu0) / static_cast<double>(state.iterations());

@@ -1,7 +1,5 @@
 // Packs a text in memory and unpacks it again with the component Tlzrw1, in
-// each of its modes. The component reads and writes streams that a
-// descendant hands it, so the example derives a small packer from it, much
-// as ZarvoPaker's window does.
+// each of its modes, handing it two memory streams.
 //
 //   pack_in_memory [FILE]     packs FILE, or a sample text, and checks the result
 #include "component/LZRW1.h"
@@ -15,18 +13,16 @@
 
 namespace {
 
-class TMemoryPacker : public zarvo::Tlzrw1 {
+class TMemoryPacker {
 public:
-    TMemoryPacker() : Tlzrw1(nullptr) {}
-
     zarvo::TMemoryStream Pack(const std::string& text, zarvo::TCompressMode mode)
     {
         zarvo::TMemoryStream in;
         zarvo::TMemoryStream out;
         in.Write(text.data(), static_cast<std::int32_t>(text.size()));
         in.SetPosition(0); // the header records the whole stream, so pack it all
-        SetCompressMode(mode);
-        Run(in, out, [this] { Compress(); });
+        FComponent.SetCompressMode(mode);
+        Run(in, out, [this] { FComponent.Compress(); });
         return out;
     }
 
@@ -34,19 +30,20 @@ public:
     {
         zarvo::TMemoryStream out;
         packed.SetPosition(0);
-        Run(packed, out, [this] { Decompress(); });
+        Run(packed, out, [this] { FComponent.Decompress(); });
         return std::string(out.Data().begin(), out.Data().end());
     }
 
 private:
     template <class Operation> void Run(zarvo::TStream& in, zarvo::TStream& out, Operation operation)
     {
-        FInStream = &in;
-        FOutStream = &out;
-        SetUseStream(true);
+        FComponent.SetStreams(&in, &out);
         operation();
-        FInStream = FOutStream = nullptr;
+        FComponent.SetStreams(nullptr, nullptr);
     }
+
+public:
+    zarvo::Tlzrw1 FComponent{nullptr};
 };
 
 std::string SampleText()
@@ -79,7 +76,7 @@ int main(int argc, char** argv)
             zarvo::TMemoryStream packed = packer.Pack(text, mode);
             const std::string back = packer.Unpack(packed);
             std::printf("%s: %zu -> %lld bytes, %s\n", name, text.size(), static_cast<long long>(packed.Size()),
-                        packer.Caption().c_str());
+                        packer.FComponent.Caption().c_str());
             if (back != text) {
                 std::fprintf(stderr, "pack_in_memory: %s: the unpacked text differs\n", name);
                 return 1;

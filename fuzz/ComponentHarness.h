@@ -5,15 +5,11 @@
 
 namespace zarvo::fuzz {
 
-class Harness : public Tlzrw1 {
-public:
-    Harness(TStream* in, TStream* out) : Tlzrw1(nullptr)
-    {
-        FInStream = in;
-        FOutStream = out;
-        SetUseStream(true);
-        SetVisible(false);
-    }
-};
+// Hands `c` the two streams and keeps it quiet: no caption is composed.
+inline void UseStreams(Tlzrw1& c, TStream* in, TStream* out)
+{
+    c.SetStreams(in, out);
+    c.SetVisible(false);
+}
 
 } // namespace zarvo::fuzz

@@ -7,14 +7,15 @@
 #include <cstdlib>
 #include <cstring>
 
-using zarvo::fuzz::Harness;
+using zarvo::fuzz::UseStreams;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     zarvo::TMemoryStream in, out;
     in.Write(data, static_cast<std::int32_t>(size));
     in.Seek(0, zarvo::TSeekOrigin::soBeginning);
-    Harness h(&in, &out);
+    zarvo::Tlzrw1 h(nullptr);
+    UseStreams(h, &in, &out);
     try {
         const std::int32_t produced = h.Decompress();
         if (size >= 8) {

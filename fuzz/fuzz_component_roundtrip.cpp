@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-using zarvo::fuzz::Harness;
+using zarvo::fuzz::UseStreams;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -15,11 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zarvo::TMemoryStream raw, packed, back;
     raw.Write(data + 1, static_cast<std::int32_t>(size - 1));
     raw.Seek(0, zarvo::TSeekOrigin::soBeginning);
-    Harness pack(&raw, &packed);
+    zarvo::Tlzrw1 pack(nullptr);
+    UseStreams(pack, &raw, &packed);
     pack.SetCompressMode(mode);
     pack.Compress();
     packed.Seek(0, zarvo::TSeekOrigin::soBeginning);
-    Harness unpack(&packed, &back);
+    zarvo::Tlzrw1 unpack(nullptr);
+    UseStreams(unpack, &packed, &back);
     if (unpack.Decompress() != static_cast<std::int32_t>(size - 1) || back.Size() != static_cast<std::int64_t>(size - 1) ||
         (size > 1 && std::memcmp(back.Memory(), data + 1, size - 1) != 0))
         std::abort();

@@ -1,38 +1,53 @@
 // The component as the tool drives it: file mode, or stream mode over streams
-// of the tool's own, and the counts that the progress bar and -v report.
+// of the tool's own, and the counts that the progress bar and -v report. It
+// holds a Tlzrw1 and passes on the calls the tool makes.
 #pragma once
 
 #include "component/LZRW1.h"
+#include "component/PackedFormat.h"
 
 #include <cstdint>
 #include <string>
 
 namespace zarvo::cli {
 
-class TCliPacker : public Tlzrw1 {
+class TCliPacker {
 public:
-    TCliPacker() : Tlzrw1(nullptr) {}
+    TCliPacker() : FComponent(nullptr) {}
 
     void UseFiles(const std::string& input, const std::string& output)
     {
-        SetUseStream(false);
-        SetInputFile(input);
-        SetOutputFile(output);
+        FComponent.SetUseStream(false);
+        FComponent.SetInputFile(input);
+        FComponent.SetOutputFile(output);
     }
 
     // The streams stay the caller's and must outlive the operation.
-    void UseStreams(TStream& input, TStream& output)
-    {
-        FInStream = &input;
-        FOutStream = &output;
-        SetUseStream(true);
-    }
+    void UseStreams(TStream& input, TStream& output) { FComponent.SetStreams(&input, &output); }
 
-    std::int64_t BytesIn() const noexcept { return FBytesIn; }
-    std::int64_t BytesOut() const noexcept { return FBytesOut; }
+    void SetCompressMode(TCompressMode mode) noexcept { FComponent.SetCompressMode(mode); }
+    void SetThreshold(std::int32_t threshold) noexcept { FComponent.SetThreshold(threshold); }
+    void SetThreads(std::int32_t threads) noexcept { FComponent.SetThreads(threads); }
+
+    std::int32_t Compress() { return FComponent.Compress(); }
+    std::int32_t Decompress() { return FComponent.Decompress(); }
+    TCompressMode Advise() { return FComponent.Advise(); }
+
+    // The panel side, which the progress bar attaches to.
+    const std::string& Caption() const noexcept { return FComponent.Caption(); }
+    void SetVisible(bool visible) { FComponent.SetVisible(visible); }
+    void SetView(IPanelView* view) noexcept { FComponent.SetView(view); }
+
+    std::int64_t BytesIn() const noexcept { return FComponent.BytesIn(); }
+    std::int64_t BytesOut() const noexcept { return FComponent.BytesOut(); }
     // The codec of the last Compress or Decompress, as `info` names it.
-    const char* CodecOut() const noexcept { return FMagicOut == MagicLzrw ? "LZRW1/KH" : "LZH"; }
-    const char* CodecIn() const noexcept { return FMagicIn == MagicLzrw ? "LZRW1/KH" : "LZH"; }
+    const char* CodecOut() const noexcept { return CodecName(FComponent.MagicOut()); }
+    const char* CodecIn() const noexcept { return CodecName(FComponent.MagicIn()); }
+
+    Tlzrw1& Component() noexcept { return FComponent; }
+
+private:
+    Tlzrw1 FComponent;
 };
 
 } // namespace zarvo::cli

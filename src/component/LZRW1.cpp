@@ -312,18 +312,27 @@ void Tlzrw1::CheckRead(std::int32_t returned, std::int32_t asked)
     throw ELzrw1Exception("Lzrw1 : Error reading from input file : " + FInputFile);
 }
 
+void Tlzrw1::SetStreams(TStream* input, TStream* output) noexcept
+{
+    FInStream = input;
+    FOutStream = output;
+    FUseStream = true;
+}
+
 void Tlzrw1::ShowProgress(const std::string& text)
 {
-    if (!Visible())
-        return;
-    SetCaption(text);
-    Update();
+    if (Visible()) {
+        SetCaption(text);
+        Update();
+    }
+    if (FOnProgress)
+        FOnProgress(text);
 }
 
 void Tlzrw1::ShowCounts(const char* tag)
 {
     // The text is composed only when it will be shown.
-    if (!Visible())
+    if (!Reporting())
         return;
     ShowProgress(std::string(tag) + " Bytes in : " + std::to_string(FBytesIn) +
                  " Bytes out : " + std::to_string(FBytesOut));
@@ -400,7 +409,7 @@ std::int32_t Tlzrw1::Compress()
 
     op.Close();
 
-    if (Visible()) {
+    if (Reporting()) {
         const std::string ratio = std::to_string(Ratio(FBytesOut, FBytesIn)) + "%";
         if (FUseStream)
             ShowProgress("Lzrw1 : inputstream successfully compressed at " + ratio);
@@ -433,7 +442,7 @@ std::int32_t Tlzrw1::Decompress()
     else
         LzhDecompress();
 
-    if (Visible()) {
+    if (Reporting()) {
         const std::string ratio = std::to_string(Ratio(FBytesOut, FBytesIn)) + "%";
         if (FUseStream)
             ShowProgress("LZrw1 : inputstream successfully decompressed at " + ratio);

@@ -1,7 +1,9 @@
 // Tlzrw1: the compression component. Packs and unpacks between two files
-// (InputFile, OutputFile) or two streams that a descendant sets, with the LZH
-// codec (Good, the default) or the LZRW1/KH block codec (Fast), or lets Advise
-// choose (Auto). Progress and the final ratio appear in its caption.
+// (InputFile, OutputFile) or two streams handed to it (SetStreams), with the
+// LZH codec (Good, the default) or the LZRW1/KH block codec (Fast), or lets
+// Advise choose (Auto). Progress and the final ratio appear in its caption and
+// go to the OnProgress callback. For whole buffers in memory,
+// <zarvopak/zarvopak.h> packs and unpacks in one call.
 //
 // Packed stream: magic (4 bytes little-endian, "WRZL" for LZRW1/KH, "!HZL" for
 // LZH), the uncompressed size (signed 32-bit little-endian), then the payload.
@@ -19,7 +21,9 @@
 #include "platform/Streams.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace zarvo {
 
@@ -63,13 +67,41 @@ public:
     std::int32_t Decompress();
     TCompressMode Advise();
 
+    // Stream mode without a descendant: the component reads `input` and
+    // writes `output` from their current positions, and UseStream becomes
+    // true. Both stay the caller's and must outlive every operation that uses
+    // them; a null stream makes the next operation fail with its "Failed to
+    // initialize" message.
+    void SetStreams(TStream* input, TStream* output) noexcept;
+    TStream* InStream() const noexcept { return FInStream; }
+    TStream* OutStream() const noexcept { return FOutStream; }
+
+    // Totals of the last operation, kept until the next one starts: bytes
+    // consumed and produced (after Compress, BytesOut is its result), the
+    // magic that Decompress found and the one Compress wrote.
+    std::int32_t BytesIn() const noexcept { return FBytesIn; }
+    std::int32_t BytesOut() const noexcept { return FBytesOut; }
+    std::uint32_t MagicIn() const noexcept { return FMagicIn; }
+    std::uint32_t MagicOut() const noexcept { return FMagicOut; }
+
+    // Called with each progress text the caption would show (one per 32 KB
+    // moved, then the final ratio), whether or not the component is Visible,
+    // so a caller follows an operation without a panel. It runs on the
+    // operation's thread and may read BytesIn and BytesOut; an exception it
+    // throws ends the operation as any failure does, which cancels it.
+    using TProgressEvent = std::function<void(const std::string& text)>;
+    void SetOnProgress(TProgressEvent handler) { FOnProgress = std::move(handler); }
+    const TProgressEvent& OnProgress() const noexcept { return FOnProgress; }
+
 protected:
     void CheckWrite(std::int32_t returned, std::int32_t asked);
     void CheckRead(std::int32_t returned, std::int32_t asked);
     void ShowProgress(const std::string& text);
     // ShowProgress with "<tag> Bytes in : N Bytes out : M", composed only
-    // when the control is visible.
+    // when the control is visible or a progress callback is set.
     void ShowCounts(const char* tag);
+    // Whether a progress text goes anywhere: to the caption or the callback.
+    bool Reporting() const noexcept { return Visible() || static_cast<bool>(FOnProgress); }
 
     void LzrwCompress();
     void LzrwCompressParallel();
@@ -96,8 +128,8 @@ protected:
     std::string FOutputFile;
     TCompressMode FCompressMode = TCompressMode::Good;
     bool FUseStream = false;
-    TStream* FInStream = nullptr;  // not owned; set by a descendant
-    TStream* FOutStream = nullptr; // not owned; set by a descendant
+    TStream* FInStream = nullptr;  // not owned; set by SetStreams or a descendant
+    TStream* FOutStream = nullptr; // not owned; set by SetStreams or a descendant
     std::int32_t FThreshold = 40;
     std::uint8_t* FLzhInBuf = nullptr;
     std::uint8_t* FLzhOutBuf = nullptr;
@@ -125,6 +157,7 @@ private:
     class LzhSink;
     std::string FOutTempName; // file mode: the output is written here, then renamed
     std::int32_t FThreads = 1;
+    TProgressEvent FOnProgress;
 };
 
 } // namespace zarvo

@@ -42,29 +42,17 @@ inline QStringList Listing(const QString& dir)
 }
 
 // The packed stream that the component writes for `text` in stream mode.
-class TStreamPacker : public Tlzrw1 {
-public:
-    TStreamPacker() : Tlzrw1(nullptr) {}
-
-    std::string Pack(const std::string& text, TCompressMode mode)
-    {
-        TMemoryStream in;
-        TMemoryStream out;
-        in.Write(text.data(), static_cast<std::int32_t>(text.size()));
-        in.SetPosition(0);
-        SetUseStream(true);
-        SetCompressMode(mode);
-        FInStream = &in;
-        FOutStream = &out;
-        Compress();
-        return std::string(out.Data().begin(), out.Data().end());
-    }
-};
-
 inline std::string PackedBy(const std::string& text, TCompressMode mode)
 {
-    TStreamPacker packer;
-    return packer.Pack(text, mode);
+    TMemoryStream in;
+    TMemoryStream out;
+    in.Write(text.data(), static_cast<std::int32_t>(text.size()));
+    in.SetPosition(0);
+    Tlzrw1 packer(nullptr);
+    packer.SetStreams(&in, &out);
+    packer.SetCompressMode(mode);
+    packer.Compress();
+    return std::string(out.Data().begin(), out.Data().end());
 }
 
 // Text-like bytes with CR LF endings, at least `size` long (whole words, so

@@ -94,17 +94,11 @@ public:
     std::int64_t writeBudget = -1; // bytes that may still be written; -1: no limit
 };
 
-// The component with its stream mode and inner state open to tests.
+// The component with its protected steps and inner state open to the tests
+// of those steps; everything else drives a plain Tlzrw1.
 class TestComponent : public Tlzrw1 {
 public:
     TestComponent() : Tlzrw1(nullptr) {}
-
-    void SetStreams(TStream* in, TStream* out)
-    {
-        FInStream = in;
-        FOutStream = out;
-        SetUseStream(true);
-    }
 
     using Tlzrw1::CheckRead;
     using Tlzrw1::CheckWrite;
@@ -131,8 +125,6 @@ public:
     }
     void CloseChannel() { FInBuffer = FOutBuffer = FLzhInBuf = FLzhOutBuf = nullptr; }
 
-    std::int32_t BytesIn() const { return FBytesIn; }
-    std::int32_t BytesOut() const { return FBytesOut; }
     const TLZH& Lzh() const { return *FLzh; }
 
 private:
@@ -143,7 +135,7 @@ private:
 // Packs or unpacks `input` in stream mode and returns the output bytes.
 inline Bytes PackBytes(const Bytes& input, TCompressMode mode)
 {
-    TestComponent c;
+    Tlzrw1 c(nullptr);
     RecordingStream in, out;
     in.Assign(input);
     c.SetStreams(&in, &out);
@@ -154,7 +146,7 @@ inline Bytes PackBytes(const Bytes& input, TCompressMode mode)
 
 inline Bytes UnpackBytes(const Bytes& packed)
 {
-    TestComponent c;
+    Tlzrw1 c(nullptr);
     RecordingStream in, out;
     in.Assign(packed);
     c.SetStreams(&in, &out);
