@@ -6,7 +6,7 @@ TApplication Application;
 
 void TApplication::ProcessMessages()
 {
-    ++FPumpCount;
+    FPumpCount.fetch_add(1, std::memory_order_relaxed);
     if (FPump)
         FPump();
 }

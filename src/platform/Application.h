@@ -3,6 +3,7 @@
 // Qt's event processing), and without one ProcessMessages does nothing.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -19,14 +20,16 @@ public:
 
     // How often ProcessMessages has run since the last reset (for tests and
     // for clients that want to know the pump is alive).
-    std::uint64_t PumpCount() const noexcept { return FPumpCount; }
-    void ResetPumpCount() noexcept { FPumpCount = 0; }
+    std::uint64_t PumpCount() const noexcept { return FPumpCount.load(std::memory_order_relaxed); }
+    void ResetPumpCount() noexcept { FPumpCount.store(0, std::memory_order_relaxed); }
 
     std::string Title;
 
 private:
     std::function<void()> FPump;
-    std::uint64_t FPumpCount = 0;
+    // Counted atomically, so components on several threads may pump while
+    // no pump is installed.
+    std::atomic<std::uint64_t> FPumpCount{0};
 };
 
 extern TApplication Application;
