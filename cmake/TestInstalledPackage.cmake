@@ -1,8 +1,8 @@
 # Installs the build into a fresh prefix, then configures, builds and runs
 # the example against it, as another project would use the package.
 #
-#   cmake -DBUILD_DIR=... -DEXAMPLE_DIR=... -DWORK_DIR=... -DGENERATOR=... -P TestInstalledPackage.cmake
-foreach(var BUILD_DIR EXAMPLE_DIR WORK_DIR GENERATOR)
+#   cmake -DBUILD_DIR=... -DEXAMPLE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DLIBDIR=... -P TestInstalledPackage.cmake
+foreach(var BUILD_DIR EXAMPLE_DIR WORK_DIR GENERATOR LIBDIR)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "${var} is not set")
   endif()
@@ -20,8 +20,10 @@ function(run what)
 endfunction()
 
 run("install" ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}")
-foreach(file bin/zarvopak include/zarvopak/component/LZRW1.h include/zarvopak/platform/Streams.h
-             include/zarvopak/lzh/lzh.h include/zarvopak/lzrw1kh/LZRW1KH.h share/man/man1/zarvopak.1)
+foreach(file bin/zarvopak include/zarvopak/zarvopak.h include/zarvopak/component/LZRW1.h
+             include/zarvopak/platform/Streams.h include/zarvopak/lzh/lzh.h include/zarvopak/lzrw1kh/LZRW1KH.h
+             ${LIBDIR}/pkgconfig/zarvopak.pc ${LIBDIR}/cmake/ZarvoPak/ZarvoPakConfig.cmake
+             share/man/man1/zarvopak.1.gz)
   if(NOT EXISTS "${prefix}/${file}")
     message(FATAL_ERROR "not installed: ${file}")
   endif()

@@ -1,87 +1,42 @@
-// Packs a text in memory and unpacks it again with the component Tlzrw1, in
-// each of its modes, handing it two memory streams.
+// Packs a text in memory and unpacks it again, one call each.
 //
-//   pack_in_memory [FILE]     packs FILE, or a sample text, and checks the result
-#include "component/LZRW1.h"
+//   pack_in_memory [FILE [PACKED]]   packs FILE (or a sample text), checks that
+//                                    it unpacks to the same bytes, and writes
+//                                    the packed bytes to PACKED if named
+//
+// Build against an installed library with either of
+//   g++ pack_in_memory.cpp $(pkg-config --cflags --libs zarvopak)
+//   find_package(ZarvoPak) and target_link_libraries(... ZarvoPak::core)
+#include <zarvopak/zarvopak.h>
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <utility>
 #include <vector>
-
-namespace {
-
-class TMemoryPacker {
-public:
-    zarvo::TMemoryStream Pack(const std::string& text, zarvo::TCompressMode mode)
-    {
-        zarvo::TMemoryStream in;
-        zarvo::TMemoryStream out;
-        in.Write(text.data(), static_cast<std::int32_t>(text.size()));
-        in.SetPosition(0); // the header records the whole stream, so pack it all
-        FComponent.SetCompressMode(mode);
-        Run(in, out, [this] { FComponent.Compress(); });
-        return out;
-    }
-
-    std::string Unpack(zarvo::TMemoryStream& packed)
-    {
-        zarvo::TMemoryStream out;
-        packed.SetPosition(0);
-        Run(packed, out, [this] { FComponent.Decompress(); });
-        return std::string(out.Data().begin(), out.Data().end());
-    }
-
-private:
-    template <class Operation> void Run(zarvo::TStream& in, zarvo::TStream& out, Operation operation)
-    {
-        FComponent.SetStreams(&in, &out);
-        operation();
-        FComponent.SetStreams(nullptr, nullptr);
-    }
-
-public:
-    zarvo::Tlzrw1 FComponent{nullptr};
-};
-
-std::string SampleText()
-{
-    std::string text;
-    for (int i = 0; i < 2000; ++i)
-        text += "Line " + std::to_string(i) + ": the quick brown fox jumps over the lazy dog.\r\n";
-    return text;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
-    std::string text = SampleText();
+    std::string text;
     if (argc > 1) {
         std::ifstream f(argv[1], std::ios::binary);
-        if (!f) {
-            std::fprintf(stderr, "pack_in_memory: cannot read %s\n", argv[1]);
+        text.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    } else {
+        for (int i = 0; i < 2000; ++i)
+            text += "Line " + std::to_string(i) + ": the quick brown fox jumps over the lazy dog.\r\n";
+    }
+    const std::vector<std::uint8_t> data(text.begin(), text.end());
+
+    try {
+        const std::vector<std::uint8_t> packed = zarvo::Pack(data); // LZH, as `zarvopak pack` writes
+        const std::vector<std::uint8_t> back = zarvo::Unpack(packed);
+        std::printf("%zu -> %zu bytes, %s\n", data.size(), packed.size(), zarvo::CodecName(zarvo::ReadPackedHeader(packed).Magic));
+        if (back != data) {
+            std::fprintf(stderr, "pack_in_memory: the unpacked bytes differ\n");
             return 1;
         }
-        text.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    }
-
-    const std::pair<zarvo::TCompressMode, const char*> modes[] = {
-        {zarvo::TCompressMode::Good, "good"}, {zarvo::TCompressMode::Fast, "fast"}, {zarvo::TCompressMode::Auto, "auto"}};
-    try {
-        for (const auto& [mode, name] : modes) {
-            TMemoryPacker packer;
-            zarvo::TMemoryStream packed = packer.Pack(text, mode);
-            const std::string back = packer.Unpack(packed);
-            std::printf("%s: %zu -> %lld bytes, %s\n", name, text.size(), static_cast<long long>(packed.Size()),
-                        packer.FComponent.Caption().c_str());
-            if (back != text) {
-                std::fprintf(stderr, "pack_in_memory: %s: the unpacked text differs\n", name);
-                return 1;
-            }
-        }
+        if (argc > 2)
+            std::ofstream(argv[2], std::ios::binary).write(reinterpret_cast<const char*>(packed.data()), static_cast<std::streamsize>(packed.size()));
     } catch (const zarvo::Exception& e) {
         // Every failure of the library is an exception with one message.
         std::fprintf(stderr, "pack_in_memory: %s\n", e.Message().c_str());

@@ -1,0 +1,133 @@
+# Installation, in four components that the Debian packages follow
+# (cmake/Packaging.cmake):
+#   zarvopak    the tool, its compressed manual page and shell completions
+#   zarvopaker  the desktop program (src/app)
+#   lib         the shared library
+#   dev         headers, the .so link, pkg-config and CMake files
+# Installed programs carry no RUNPATH: the library lies in the system's own
+# directory. In the build tree they find it through the build RPATH.
+
+set(ZP_DOCS_SOURCE ${PROJECT_SOURCE_DIR}/packaging)
+set(ZP_LIB_PACKAGE libzarvopak${ZP_SOVERSION})
+
+# Qt's project setup gives the window a RUNPATH relative to itself; the
+# installed window finds its libraries where the system keeps them.
+if(TARGET ZarvoPaker)
+  set_target_properties(ZarvoPaker PROPERTIES INSTALL_RPATH "")
+endif()
+
+# --- The tool ------------------------------------------------------------
+install(TARGETS zarvopak RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT zarvopak)
+
+find_program(ZP_GZIP gzip REQUIRED)
+# Compressed without a name or time stamp, so that every build gives the same bytes.
+function(zp_gzip source output)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${ZP_GZIP} -9nc ${source} > ${output}
+    DEPENDS ${source}
+    VERBATIM)
+endfunction()
+zp_gzip(${PROJECT_SOURCE_DIR}/doc/zarvopak.1 ${PROJECT_BINARY_DIR}/zarvopak.1.gz)
+install(FILES ${PROJECT_BINARY_DIR}/zarvopak.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT zarvopak)
+
+# --- The library and its headers -------------------------------------------
+install(TARGETS zarvopak_core EXPORT ZarvoPakTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT lib NAMELINK_COMPONENT dev
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
+
+# The public headers, installed as <zarvopak/...>. In the tree they include
+# one another as "component/LZRW1.h" and so on; the installed copies say
+# <zarvopak/component/LZRW1.h>, so no generic name such as "platform/Files.h"
+# lands on a user's include path. lzh.h loses the declarations of the codec's
+# inline templates, whose definitions stay inside the library.
+set(ZP_PUBLIC_HEADERS
+  zarvopak/zarvopak.h
+  component/LZRW1.h
+  component/PackedFormat.h
+  lzh/lzh.h
+  lzrw1kh/LZRW1KH.h
+  platform/Application.h
+  platform/Exception.h
+  platform/Files.h
+  platform/Panel.h
+  platform/Streams.h
+  platform/StringList.h)
+set(ZP_STAGED_INCLUDE ${PROJECT_BINARY_DIR}/include)
+set(ZP_HEADER_SOURCES "")
+foreach(h ${ZP_PUBLIC_HEADERS})
+  list(APPEND ZP_HEADER_SOURCES ${PROJECT_SOURCE_DIR}/src/${h})
+endforeach()
+string(REPLACE ";" "," ZP_HEADER_LIST "${ZP_PUBLIC_HEADERS}")
+add_custom_command(OUTPUT ${ZP_STAGED_INCLUDE}/zarvopak.stamp
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}/src -DTARGET=${ZP_STAGED_INCLUDE}/zarvopak
+          -DHEADERS=${ZP_HEADER_LIST} -P ${PROJECT_SOURCE_DIR}/cmake/StageHeaders.cmake
+  COMMAND ${CMAKE_COMMAND} -E touch ${ZP_STAGED_INCLUDE}/zarvopak.stamp
+  DEPENDS ${ZP_HEADER_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/StageHeaders.cmake
+  VERBATIM)
+add_custom_target(zarvopak_headers ALL
+  DEPENDS ${ZP_STAGED_INCLUDE}/zarvopak.stamp ${PROJECT_BINARY_DIR}/zarvopak.1.gz)
+install(DIRECTORY ${ZP_STAGED_INCLUDE}/zarvopak DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
+
+# pkg-config: written at install time, so that it names the prefix installed
+# into (cmake --install --prefix, or /usr in the packages).
+set(ZP_PC_LIBDIR ${CMAKE_INSTALL_LIBDIR})
+set(ZP_PC_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR})
+configure_file(${PROJECT_SOURCE_DIR}/cmake/zarvopak.pc.in ${PROJECT_BINARY_DIR}/zarvopak.pc.in @ONLY)
+install(CODE "
+  file(READ \"${PROJECT_BINARY_DIR}/zarvopak.pc.in\" zp_pc)
+  string(REPLACE \"%PREFIX%\" \"\${CMAKE_INSTALL_PREFIX}\" zp_pc \"\${zp_pc}\")
+  set(zp_pc_dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig\")
+  message(STATUS \"Installing: \${zp_pc_dir}/zarvopak.pc\")
+  file(MAKE_DIRECTORY \"\${zp_pc_dir}\")
+  file(WRITE \"\${zp_pc_dir}/zarvopak.pc\" \"\${zp_pc}\")
+" COMPONENT dev)
+
+# The CMake package: find_package(ZarvoPak), then link ZarvoPak::core.
+include(CMakePackageConfigHelpers)
+set(ZP_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/ZarvoPak)
+install(EXPORT ZarvoPakTargets NAMESPACE ZarvoPak:: DESTINATION ${ZP_CMAKE_DIR} COMPONENT dev)
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/ZarvoPakConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/ZarvoPakConfig.cmake
+  INSTALL_DESTINATION ${ZP_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/ZarvoPakConfigVersion.cmake
+  COMPATIBILITY SameMinorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/ZarvoPakConfig.cmake ${PROJECT_BINARY_DIR}/ZarvoPakConfigVersion.cmake
+  DESTINATION ${ZP_CMAKE_DIR} COMPONENT dev)
+
+# --- Licence and history, beside each package's files ----------------------
+configure_file(${ZP_DOCS_SOURCE}/changelog.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
+zp_gzip(${PROJECT_BINARY_DIR}/changelog ${PROJECT_BINARY_DIR}/changelog.Debian.gz)
+add_custom_target(zarvopak_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/changelog.Debian.gz)
+set(ZP_DOC_PACKAGES zarvopak ${ZP_LIB_PACKAGE} libzarvopak-dev)
+set(ZP_DOC_COMPONENTS zarvopak lib dev)
+if(TARGET ZarvoPaker)
+  list(APPEND ZP_DOC_PACKAGES zarvopaker)
+  list(APPEND ZP_DOC_COMPONENTS zarvopaker)
+endif()
+foreach(package component IN ZIP_LISTS ZP_DOC_PACKAGES ZP_DOC_COMPONENTS)
+  install(FILES ${ZP_DOCS_SOURCE}/copyright ${PROJECT_BINARY_DIR}/changelog.Debian.gz
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
+endforeach()
+
+# --- Tests against an installed prefix ---------------------------------------
+if(ZARVOPAK_BUILD_TESTS)
+  # A sanitized build installs a sanitized library: the programs built
+  # against it must link the same runtime.
+  set(ZP_EXAMPLE_FLAGS "")
+  if(ZARVOPAK_SANITIZE)
+    set(ZP_EXAMPLE_FLAGS "-fsanitize=address,undefined")
+  endif()
+  # The example in examples/ builds against the CMake package.
+  add_test(NAME example_find_package
+    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DEXAMPLE_DIR=${PROJECT_SOURCE_DIR}/examples
+            "-DEXTRA_FLAGS=${ZP_EXAMPLE_FLAGS}" -DLIBDIR=${CMAKE_INSTALL_LIBDIR}
+            -DWORK_DIR=${PROJECT_BINARY_DIR}/example-test -DGENERATOR=${CMAKE_GENERATOR}
+            -P ${PROJECT_SOURCE_DIR}/cmake/TestInstalledPackage.cmake)
+  set_tests_properties(example_find_package PROPERTIES TIMEOUT 300)
+  # A few lines built with g++ and pkg-config pack as the tool does; every
+  # installed header compiles on its own; nothing installed has a RUNPATH.
+  add_test(NAME library_pkg_config
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/install/pkg_config_test.sh ${PROJECT_BINARY_DIR}
+            ${PROJECT_BINARY_DIR}/pkg-config-test ${CMAKE_INSTALL_LIBDIR} "${ZP_EXAMPLE_FLAGS}")
+  set_tests_properties(library_pkg_config PROPERTIES TIMEOUT 300)
+endif()

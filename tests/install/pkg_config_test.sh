@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh prefix and uses it as a C++ programmer
+# would: the example, built with g++ and pkg-config alone, packs corpus texts
+# to the same bytes as `zarvopak pack -m good`. Also: every installed header
+# compiles on its own, and no installed program or library has a RUNPATH.
+#
+#   pkg_config_test.sh BUILD_DIR WORK_DIR LIBDIR [EXTRA_FLAGS]
+set -euo pipefail
+build=$1 work=$2 libdir=$3 flags=${4:-}
+here=$(cd "$(dirname "$0")" && pwd)
+source_dir=$(cd "$here/../.." && pwd)
+prefix=$work/prefix
+
+rm -rf "$work"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
+export LD_LIBRARY_PATH=$prefix/$libdir
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# shellcheck disable=SC2046,SC2086
+g++ $flags -o "$work/pack_in_memory" "$source_dir/examples/pack_in_memory.cpp" $(pkg-config --cflags --libs zarvopak) ||
+    fail "the example does not build with pkg-config"
+
+for text in alice29.txt xargs.1; do
+    cp "$source_dir/tests/data/$text" "$work/$text"
+    "$work/pack_in_memory" "$work/$text" "$work/$text.api" >/dev/null || fail "the example failed on $text"
+    "$prefix/bin/zarvopak" pack -q -m good "$work/$text" "$work/$text.tool" || fail "zarvopak pack failed on $text"
+    cmp "$work/$text.api" "$work/$text.tool" || fail "$text: the one-call API and the tool pack differently"
+done
+
+cd "$prefix/include"
+for header in $(find zarvopak -name '*.h' | sort); do
+    # shellcheck disable=SC2046
+    echo "#include <$header>" | g++ -fsyntax-only -Wall -Wextra -x c++ - $(pkg-config --cflags zarvopak) ||
+        fail "$header does not compile on its own"
+done
+
+for file in "$prefix"/bin/* "$prefix/$libdir"/libzarvopak.so.*; do
+    if readelf -d "$file" | grep -qE 'RUNPATH|RPATH'; then
+        fail "$file has a RUNPATH"
+    fi
+done
+rm -rf "$work"
+echo "ok"
