@@ -21,6 +21,11 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "ZarvoPak developers <dev@zarvopaker.example
 set(CPACK_DEBIAN_PACKAGE_SOURCE zarvopak)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The programs need the library of the package beside them: dpkg-shlibdeps
+# finds it where CPack staged that package; the dependency on it is written
+# out below.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
+  "${PROJECT_BINARY_DIR}/_CPack_Packages/${CMAKE_SYSTEM_NAME}/DEB/${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}/lib/usr/${CMAKE_INSTALL_LIBDIR}")
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
@@ -31,32 +36,35 @@ set(CPACK_DEBIAN_ZARVOPAK_PACKAGE_NAME zarvopak)
 set(CPACK_DEBIAN_ZARVOPAK_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_ZARVOPAK_PACKAGE_DEPENDS "${ZP_DEB_LIB_DEPENDS}")
 set(CPACK_COMPONENT_ZARVOPAK_DESCRIPTION "packer for text files, command-line tool
- zarvopak packs text files into .ZarvoPak files and back, with the LZH codec
- (tighter) or the LZRW1/KH codec (faster), and tests, lists and unpacks them
- to standard output. Packing and unpacking work through pipes as well.")
+zarvopak packs text files into .ZarvoPak files and back, with the LZH codec
+(tighter) or the LZRW1/KH codec (faster), and tests, lists and unpacks them
+to standard output. Packing and unpacking work through pipes as well.")
 
 set(CPACK_DEBIAN_ZARVOPAKER_PACKAGE_NAME zarvopaker)
 set(CPACK_DEBIAN_ZARVOPAKER_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_ZARVOPAKER_PACKAGE_DEPENDS "${ZP_DEB_LIB_DEPENDS}")
 set(CPACK_COMPONENT_ZARVOPAKER_DESCRIPTION "packer for text files, desktop program
- ZarvoPaker shows a text file and packs it into a .ZarvoPak file beside it,
- or unpacks a .ZarvoPak file and shows its text. It opens .ZarvoPak files
- from a file manager.")
+ZarvoPaker shows a text file and packs it into a .ZarvoPak file beside it,
+or unpacks a .ZarvoPak file and shows its text. It opens .ZarvoPak files
+from a file manager.")
 
 set(CPACK_DEBIAN_LIB_PACKAGE_NAME ${ZP_LIB_PACKAGE})
 set(CPACK_DEBIAN_LIB_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_LIB_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_DEBIAN_LIB_PACKAGE_GENERATE_SHLIBS_POLICY "=")
+# Only the library's package holds a shared object, so only it gets a shlibs
+# file. dpkg triggers run ldconfig once after the library comes or goes.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+set(CPACK_DEBIAN_LIB_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/triggers)
 set(CPACK_COMPONENT_LIB_DESCRIPTION "packer for text files, shared library
- libzarvopak packs and unpacks .ZarvoPak data in memory with one call, or
- between files and streams with the component Tlzrw1.")
+libzarvopak packs and unpacks .ZarvoPak data in memory with one call, or
+between files and streams with the component Tlzrw1.")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libzarvopak-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "${ZP_DEB_LIB_DEPENDS}")
 set(CPACK_COMPONENT_DEV_DESCRIPTION "packer for text files, development files
- Headers (<zarvopak/zarvopak.h> and the rest), the library link, the
- pkg-config file zarvopak.pc and the CMake package ZarvoPak (target
- ZarvoPak::core) for programs that use libzarvopak.")
+Headers (<zarvopak/zarvopak.h> and the rest), the library link, the
+pkg-config file zarvopak.pc and the CMake package ZarvoPak (target
+ZarvoPak::core) for programs that use libzarvopak.")
 
 include(CPack)
