@@ -33,6 +33,9 @@ TPaker::TPaker(TComponent* AOwner, const std::string& PackedName)
 
 TPaker::~TPaker()
 {
+    // Released here, source first, while the component part that points at
+    // both still stands; the members would otherwise go later and in the
+    // other order. Kept so on purpose.
     FSrcStream.reset();
     FDstStream.reset();
 }
@@ -317,6 +320,9 @@ void TForm1::ToolButton1Click()
         return;
     const std::string chosen = OpenDialog1->FileName;
 
+    // The file is read twice on purpose: once for the text area, and once
+    // into TextList, whose lines saved with CR LF are the packed bytes that
+    // packed files and their readers rely on.
     Memo1->clear();
     {
         TStringList shown;

@@ -444,6 +444,8 @@ std::int32_t Tlzrw1::Decompress()
 
     if (Reporting()) {
         const std::string ratio = std::to_string(Ratio(FBytesOut, FBytesIn)) + "%";
+        // "LZrw1" as it always read: callers match these texts, so the odd
+        // spellings of this file stay.
         if (FUseStream)
             ShowProgress("LZrw1 : inputstream successfully decompressed at " + ratio);
         else
@@ -827,6 +829,8 @@ TCompressMode Tlzrw1::Advise()
     }
     FInputSize = static_cast<std::int32_t>(std::min<std::int64_t>(size, INT32_MAX));
 
+    // "edvise" and "can open" are the texts callers have always matched; they
+    // stay as they are.
     if (FUseStream) {
         if (FInStream->Seek(0, TSeekOrigin::soBeginning) < 0)
             throw ELzrw1Exception("Lzrw1 edvise : can not initialize the input stream!");
@@ -852,7 +856,7 @@ TCompressMode Tlzrw1::Advise()
 
     if (FInputSize < AdviseMinSize) {
         FCompressMode = TCompressMode::Good;
-        SetCaption("Lzrw1 recommends GOOD compression :  small file !!");
+        SetCaption("Lzrw1 recommends GOOD compression :  small file !!"); // two blanks, as callers know it
         return TCompressMode::Good;
     }
 
