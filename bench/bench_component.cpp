@@ -1,6 +1,8 @@
 // The component in stream mode, memory to memory: what the window pays.
 #include "component/LZRW1.h"
 
+#include <zarvopak/zarvopak.h>
+
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -74,6 +76,27 @@ void BM_ComponentDecompress(benchmark::State& state)
     state.SetLabel(mode == zarvo::TCompressMode::Fast ? "Fast" : "Good");
 }
 
+// The one-call API on the same data: the component plus a vector for the
+// result, grown as it fills.
+void BM_OneCallPack(benchmark::State& state)
+{
+    const auto mode = static_cast<zarvo::TCompressMode>(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(zarvo::Pack(Sample(), mode));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Sample().size()));
+    state.SetLabel(mode == zarvo::TCompressMode::Fast ? "Fast" : "Good");
+}
+
+void BM_OneCallUnpack(benchmark::State& state)
+{
+    const auto mode = static_cast<zarvo::TCompressMode>(state.range(0));
+    const std::vector<std::uint8_t> packed = zarvo::Pack(Sample(), mode);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(zarvo::Unpack(packed));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Sample().size()));
+    state.SetLabel(mode == zarvo::TCompressMode::Fast ? "Fast" : "Good");
+}
+
 double ProcessCpuSeconds()
 {
     timespec t{};
@@ -109,3 +132,5 @@ void BM_ComponentCompressThreads(benchmark::State& state)
 BENCHMARK(BM_ComponentCompressThreads)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ComponentCompress)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComponentDecompress)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneCallPack)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneCallUnpack)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);

@@ -36,6 +36,7 @@ for header in $(find zarvopak -name '*.h' | sort); do
         fail "$header does not compile on its own"
 done
 
+shopt -s nullglob
 for file in "$prefix"/bin/* "$prefix/$libdir"/libzarvopak.so.*; do
     if readelf -d "$file" | grep -qE 'RUNPATH|RPATH'; then
         fail "$file has a RUNPATH"
