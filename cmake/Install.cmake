@@ -10,15 +10,6 @@
 set(ZP_DOCS_SOURCE ${PROJECT_SOURCE_DIR}/packaging)
 set(ZP_LIB_PACKAGE libzarvopak${ZP_SOVERSION})
 
-# Qt's project setup gives the window a RUNPATH relative to itself; the
-# installed window finds its libraries where the system keeps them.
-if(TARGET ZarvoPaker)
-  set_target_properties(ZarvoPaker PROPERTIES INSTALL_RPATH "")
-endif()
-
-# --- The tool ------------------------------------------------------------
-install(TARGETS zarvopak RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT zarvopak)
-
 find_program(ZP_GZIP gzip REQUIRED)
 # Compressed without a name or time stamp, so that every build gives the same bytes.
 function(zp_gzip source output)
@@ -27,6 +18,19 @@ function(zp_gzip source output)
     DEPENDS ${source}
     VERBATIM)
 endfunction()
+
+# Qt's project setup gives the window a RUNPATH relative to itself; the
+# installed window finds its libraries where the system keeps them.
+if(TARGET ZarvoPaker)
+  set_target_properties(ZarvoPaker PROPERTIES INSTALL_RPATH "")
+  zp_gzip(${PROJECT_SOURCE_DIR}/doc/ZarvoPaker.1 ${PROJECT_BINARY_DIR}/ZarvoPaker.1.gz)
+  add_custom_target(zarvopaker_manual ALL DEPENDS ${PROJECT_BINARY_DIR}/ZarvoPaker.1.gz)
+  install(FILES ${PROJECT_BINARY_DIR}/ZarvoPaker.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT zarvopaker)
+endif()
+
+# --- The tool ------------------------------------------------------------
+install(TARGETS zarvopak RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT zarvopak)
+
 zp_gzip(${PROJECT_SOURCE_DIR}/doc/zarvopak.1 ${PROJECT_BINARY_DIR}/zarvopak.1.gz)
 install(FILES ${PROJECT_BINARY_DIR}/zarvopak.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT zarvopak)
 
