@@ -44,15 +44,19 @@ std::vector<std::uint8_t> Pack(std::span<const std::uint8_t> data, TCompressMode
 // Unpacks a packed stream and returns the data, whichever codec wrote it.
 // Bytes after the end of the payload are ignored, as they are in a file.
 //
+// Limit: the result holds exactly the size the header records, below 2^31
+// bytes (2 GiB); a payload that would give more or fewer bytes fails with
+// the "Original and compressed sizes do not match !" message of its codec.
 // Failure: the exception that Tlzrw1's Decompress raises for the same bytes
 // in stream mode, with its exact message, e.g.
 // "Lzrw1 decompression : input stream contains no valid header !" or
 // "Lzrw1 (LZH decompression) : input stream is truncated or damaged !".
 // Memory: the result grows as data comes out of the payload, never on the
 // header's size alone, so a header that claims 2 GiB over a few bytes fails
-// after a few kilobytes, not after taking 2 GiB. Beside the result (which may
-// briefly need up to twice its size while it grows), about 66 KB of buffers
-// and the codec's tables.
+// as soon as those bytes run out, having taken no more than they expand to
+// (at most 32 KB per LZRW1/KH block). Beside the result, which may briefly
+// need up to twice its size while it grows: about 66 KB of buffers and the
+// codec's tables.
 std::vector<std::uint8_t> Unpack(std::span<const std::uint8_t> packed);
 
 } // namespace zarvo
