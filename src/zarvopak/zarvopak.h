@@ -45,8 +45,9 @@ std::vector<std::uint8_t> Pack(std::span<const std::uint8_t> data, TCompressMode
 // Bytes after the end of the payload are ignored, as they are in a file.
 //
 // Limit: the result holds exactly the size the header records, below 2^31
-// bytes (2 GiB); a payload that would give more or fewer bytes fails with
-// the "Original and compressed sizes do not match !" message of its codec.
+// bytes (2 GiB); a payload that would give more or fewer bytes fails, with
+// its codec's "Original and compressed sizes do not match !" message (or,
+// for an LZH stream cut short, "input stream is truncated or damaged !").
 // Failure: the exception that Tlzrw1's Decompress raises for the same bytes
 // in stream mode, with its exact message, e.g.
 // "Lzrw1 decompression : input stream contains no valid header !" or
