@@ -2,7 +2,8 @@
 # Installs the build into a fresh prefix and uses it as a C++ programmer
 # would: the example, built with g++ and pkg-config alone, packs corpus texts
 # to the same bytes as `zarvopak pack -m good`. Also: every installed header
-# compiles on its own, and no installed program or library has a RUNPATH.
+# compiles on its own and declares no template it does not define, and no
+# installed program or library has a RUNPATH.
 #
 #   pkg_config_test.sh BUILD_DIR WORK_DIR LIBDIR [EXTRA_FLAGS]
 set -euo pipefail
@@ -30,6 +31,11 @@ for text in alice29.txt xargs.1; do
 done
 
 cd "$prefix/include"
+# The codec's templates over any byte source and sink are defined inside the
+# library only; an installed declaration of them could not be linked.
+if grep -rn 'template <class Source' zarvopak; then
+    fail "an installed header declares templates whose definitions are not installed"
+fi
 for header in $(find zarvopak -name '*.h' | sort); do
     # shellcheck disable=SC2046
     echo "#include <$header>" | g++ -fsyntax-only -Wall -Wextra -x c++ - $(pkg-config --cflags zarvopak) ||
