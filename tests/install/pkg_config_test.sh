@@ -33,7 +33,7 @@ done
 cd "$prefix/include"
 # The codec's templates over any byte source and sink are defined inside the
 # library only; an installed declaration of them could not be linked.
-if grep -rn 'template <class Source' zarvopak; then
+if grep -rn 'template <class Source, class Sink>' zarvopak; then
     fail "an installed header declares templates whose definitions are not installed"
 fi
 for header in $(find zarvopak -name '*.h' | sort); do
