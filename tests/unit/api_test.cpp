@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -51,6 +52,21 @@ TEST(OneCall, PacksAsTheComponentDoesAndUnpacksBack)
         }
     }
     EXPECT_EQ(Pack(alice), PackBytes(alice, TCompressMode::Good));
+}
+
+TEST(OneCall, CallsOnSeveralThreadsAreIndependent)
+{
+    // No message pump is installed here, so nothing is shared between calls.
+    const Bytes alice = Corpus("alice29.txt");
+    const TCompressMode modes[] = {TCompressMode::Good, TCompressMode::Fast, TCompressMode::Good, TCompressMode::Fast};
+    std::vector<std::future<bool>> runs;
+    for (TCompressMode mode : modes)
+        runs.push_back(std::async(std::launch::async, [&alice, mode] {
+            const Bytes packed = Pack(alice, mode);
+            return packed == PackBytes(alice, mode) && Unpack(packed) == alice;
+        }));
+    for (auto& run : runs)
+        EXPECT_TRUE(run.get());
 }
 
 TEST(OneCall, FailsWithTheComponentsMessage)
