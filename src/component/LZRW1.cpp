@@ -1,6 +1,7 @@
 #include "component/LZRW1.h"
 
 #include "lzh/lzh_impl.h"
+#include "lzrw1kh/Lzrw1khLevels.h"
 #include "platform/Application.h"
 
 #include <algorithm>
@@ -281,6 +282,11 @@ Tlzrw1::~Tlzrw1()
     delete FLzr;
 }
 
+void Tlzrw1::SetLevel(std::int32_t value) noexcept
+{
+    FLevel = std::clamp(value, std::int32_t{LzrwMinLevel}, std::int32_t{LzrwMaxLevel});
+}
+
 void Tlzrw1::Loaded()
 {
     TCustomPanel::Loaded();
@@ -471,7 +477,7 @@ void Tlzrw1::LzrwCompress()
             ThrowLzrwReadError();
         Application.ProcessMessages();
         AddCount(FBytesIn, FInCount);
-        FOutCount = FLzr->CompressBlock(FInBuffer, FOutBuffer, static_cast<std::uint16_t>(FInCount));
+        FOutCount = CompressBlockAtLevel(*FLzr, FLevel, FInBuffer, FOutBuffer, static_cast<std::uint16_t>(FInCount));
         WritePackedBlock(FOutBuffer, FOutCount);
     }
 }
@@ -500,7 +506,7 @@ public:
         bool ready = false;
     };
 
-    BlockPacker(int threads, int slots) : FSlots(static_cast<std::size_t>(slots))
+    BlockPacker(int threads, int slots, int level) : FSlots(static_cast<std::size_t>(slots)), FLevel(level)
     {
         for (int i = 0; i < threads; ++i)
             FCodecs.push_back(std::make_unique<TLZR>());
@@ -575,8 +581,8 @@ private:
     void Pack(std::size_t job, TLZR& codec)
     {
         Slot& slot = FSlots[job];
-        const std::uint16_t packed =
-            codec.CompressBlock(slot.raw.get(), slot.packed.get(), static_cast<std::uint16_t>(slot.rawCount));
+        const std::uint16_t packed = CompressBlockAtLevel(codec, FLevel, slot.raw.get(), slot.packed.get(),
+                                                          static_cast<std::uint16_t>(slot.rawCount));
         std::lock_guard guard(FLock);
         slot.packedCount = packed;
         slot.ready = true;
@@ -600,6 +606,7 @@ private:
     }
 
     std::vector<Slot> FSlots;
+    int FLevel;
     std::vector<std::unique_ptr<TLZR>> FCodecs;
     std::vector<std::thread> FWorkers;
     std::deque<std::size_t> FJobs;
@@ -614,7 +621,7 @@ private:
 void Tlzrw1::LzrwCompressParallel()
 {
     const int threads = std::min(FThreads, 64);
-    BlockPacker packer(threads - 1, 2 * threads + 2);
+    BlockPacker packer(threads - 1, 2 * threads + 2, FLevel);
 
     // FBytesIn counts the blocks written, so the captions read as they do on
     // one thread although reading runs a few blocks ahead.

@@ -57,6 +57,13 @@ public:
     std::int32_t Threads() const noexcept { return FThreads; }
     void SetThreads(std::int32_t value) noexcept { FThreads = value; }
 
+    // Packing effort within the mode, 1 to 9. Level 1, the default, is the
+    // original packer byte for byte; higher levels search harder for smaller
+    // files in the very same format, so every reader of the format unpacks
+    // them. A value outside 1..9 is clamped to the nearest level.
+    std::int32_t Level() const noexcept { return FLevel; }
+    void SetLevel(std::int32_t value) noexcept;
+
     // Published methods. Compress returns the bytes written (header included),
     // Decompress the bytes produced.
     std::int32_t Compress();
@@ -125,6 +132,7 @@ private:
     class LzhSink;
     std::string FOutTempName; // file mode: the output is written here, then renamed
     std::int32_t FThreads = 1;
+    std::int32_t FLevel = 1;
 };
 
 } // namespace zarvo

@@ -1,0 +1,398 @@
+#include "lzrw1kh/Lzrw1khLevels.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace zarvo {
+
+namespace {
+
+constexpr std::uint8_t FlagCompressed = 0x40;
+constexpr std::uint8_t FlagStored = 0x80;
+constexpr unsigned MaxBlock = TLZR::MaxBlock;
+constexpr unsigned MaxDistance = 4095;
+constexpr unsigned MinMatch = 3;
+constexpr unsigned MaxMatch = 18;
+constexpr unsigned MinRun = 16;
+// The run item has room for 4111, but the original packer never goes past
+// 4095 and that is the limit every reader of the format has been promised.
+constexpr unsigned MaxRun = 4095;
+
+constexpr unsigned HashBits = 14;
+constexpr unsigned HashSize = 1u << HashBits;
+constexpr unsigned Hash3Bits = 12;
+constexpr unsigned Hash3Size = 1u << Hash3Bits;
+constexpr std::uint16_t NoPosition = 0xFFFF;
+
+// Item sizes in bits, each with its control bit.
+constexpr std::uint32_t LiteralBits = 9;
+constexpr std::uint32_t CopyBits = 17;
+constexpr std::uint32_t RunBits = 33;
+
+// choice[] entry at an item's first position: the item's length, with this
+// bit set for a run; 1 without it is a literal, 3..18 a copy.
+constexpr std::uint16_t RunItem = 0x8000;
+
+// A copy this long or longer is taken at once: putting it off for a longer
+// one next door gains too little to pay for the extra search.
+constexpr unsigned LazyBelow = 8;
+
+enum class Parser : std::uint8_t { Greedy, Lazy, Optimal };
+
+struct LevelSetting {
+    Parser parser;
+    std::uint16_t depth; // candidates tried per position
+};
+
+constexpr LevelSetting Settings[LzrwMaxLevel + 1] = {
+    {Parser::Greedy, 1}, // level 0 does not exist
+    {Parser::Greedy, 1}, // level 1 is TLZR::CompressBlock
+    {Parser::Greedy, 1}, {Parser::Greedy, 2},   {Parser::Lazy, 2},     {Parser::Lazy, 4},
+    {Parser::Lazy, 8},   {Parser::Optimal, 8}, {Parser::Optimal, 12}, {Parser::Optimal, 16},
+};
+
+struct Scratch {
+    std::uint16_t head[HashSize];
+    std::uint16_t head3[Hash3Size];
+    std::uint16_t prev[MaxBlock];
+    std::uint16_t choice[MaxBlock];
+    std::uint16_t distance[MaxBlock];
+    std::uint8_t longest[MaxBlock];
+    std::uint32_t cost[MaxBlock + 1];
+};
+
+inline std::uint64_t Load64(const std::uint8_t* p)
+{
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline unsigned FirstDifference(std::uint64_t x)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        return unsigned(std::countr_zero(x)) >> 3;
+    else
+        return unsigned(std::countl_zero(x)) >> 3;
+}
+
+// Leading bytes that a and b share, at most Limit (<= 18). With the full
+// limit all 18 bytes lie inside the block, so wide loads are safe.
+inline unsigned CommonLength(const std::uint8_t* a, const std::uint8_t* b, unsigned Limit)
+{
+    if (Limit == MaxMatch) {
+        std::uint64_t x = Load64(a) ^ Load64(b);
+        if (x)
+            return FirstDifference(x);
+        x = Load64(a + 8) ^ Load64(b + 8);
+        if (x)
+            return 8 + FirstDifference(x);
+        if (a[16] != b[16])
+            return 16;
+        return a[17] == b[17] ? 18 : 17;
+    }
+    unsigned len = 0;
+    while (len < Limit && a[len] == b[len])
+        ++len;
+    return len;
+}
+
+inline unsigned RunLength(const std::uint8_t* s, unsigned Limit)
+{
+    unsigned r = 1;
+    while (r < Limit && s[r] == s[0])
+        ++r;
+    return r;
+}
+
+inline unsigned Hash3(const std::uint8_t* s)
+{
+    const std::uint32_t key = std::uint32_t(s[0]) << 16 | std::uint32_t(s[1]) << 8 | s[2];
+    return (key * 2654435761u) >> (32 - Hash3Bits);
+}
+
+inline unsigned Hash4(const std::uint8_t* s)
+{
+    std::uint32_t key;
+    std::memcpy(&key, s, sizeof key);
+    return (key * 2654435761u) >> (32 - HashBits);
+}
+
+// Hash chains over one block: every position that can start a match (three
+// bytes left) is entered once, in order, so a chain runs from the nearest
+// candidate to the farthest.
+class MatchFinder {
+public:
+    MatchFinder(Scratch& s, const std::uint8_t* source, unsigned n, unsigned depth)
+        : FHead(s.head), FHead3(s.head3), FPrev(s.prev), FSource(source), FLast(n >= MinMatch ? n - MinMatch : 0), FCount(n),
+          FDepth(depth)
+    {
+        std::memset(FHead, 0xFF, sizeof s.head);
+        std::memset(FHead3, 0xFF, sizeof s.head3);
+    }
+
+    bool CanMatch(unsigned p) const noexcept { return FCount >= MinMatch && p <= FLast; }
+
+    // Enters every position before End that is not entered yet.
+    void SkipTo(unsigned End) noexcept
+    {
+        End = std::min(End, FLast + 1);
+        while (FNext < End)
+            Enter(FNext++);
+    }
+
+    // The longest match at p (entering p and any skipped position before
+    // it), 0 when shorter than three bytes; Distance gets its distance.
+    unsigned Find(unsigned p, unsigned& Distance) noexcept
+    {
+        if (!CanMatch(p))
+            return 0;
+        SkipTo(p);
+        const unsigned limit = std::min(FCount - p, MaxMatch);
+        const std::uint8_t* here = FSource + p;
+        unsigned best = 0;
+        // The nearest position with the same three-byte hash serves a copy of
+        // three; the chains, keyed on four bytes, hold the longer ones.
+        unsigned candidate = FHead3[Hash3(here)];
+        if (unsigned d = p - candidate; d <= MaxDistance) {
+            best = CommonLength(here, FSource + candidate, limit);
+            Distance = d;
+        }
+        candidate = Enter(p);
+        FNext = p + 1;
+        if (best == limit || limit < 4)
+            return best >= MinMatch ? best : 0;
+        for (unsigned tries = FDepth; tries; --tries) {
+            // An empty slot gives a huge unsigned distance.
+            const unsigned d = p - candidate;
+            if (d > MaxDistance)
+                break;
+            const std::uint8_t* there = FSource + candidate;
+            if (there[best] == here[best]) {
+                const unsigned len = CommonLength(here, there, limit);
+                if (len > best) {
+                    best = len;
+                    Distance = d;
+                    if (len == limit)
+                        break;
+                }
+            }
+            candidate = FPrev[candidate];
+        }
+        return best >= MinMatch ? best : 0;
+    }
+
+private:
+    // Links p in front of its chain and returns the old chain head.
+    unsigned Enter(unsigned p) noexcept
+    {
+        const std::uint8_t* here = FSource + p;
+        FHead3[Hash3(here)] = std::uint16_t(p);
+        if (p + 4 > FCount)
+            return NoPosition;
+        const unsigned h = Hash4(here);
+        const unsigned old = FHead[h];
+        FPrev[p] = std::uint16_t(old);
+        FHead[h] = std::uint16_t(p);
+        return old;
+    }
+
+    std::uint16_t* FHead;
+    std::uint16_t* FHead3;
+    std::uint16_t* FPrev;
+    const std::uint8_t* FSource;
+    unsigned FLast;  // the last position that can start a match
+    unsigned FCount; // block length
+    unsigned FDepth;
+    unsigned FNext = 0; // the first position not entered yet
+};
+
+inline std::uint16_t Store(const std::uint8_t* Source, std::uint8_t* Dest, unsigned Length)
+{
+    Dest[0] = FlagStored;
+    if (Length)
+        std::memcpy(Dest + 1, Source, Length);
+    return std::uint16_t(Length + 1);
+}
+
+// Greedy, or lazy: a copy found at p is put off by one literal when p + 1
+// starts a longer one. A run of 16 bytes or more is always taken first.
+void ParseGreedy(Scratch& s, const std::uint8_t* src, unsigned n, unsigned depth, bool lazy)
+{
+    MatchFinder finder(s, src, n, depth);
+    unsigned p = 0;
+    unsigned len = 0; // match already found at p (lazy step), else 0
+    unsigned dist = 0;
+    bool known = false;
+    while (p < n) {
+        const unsigned run = RunLength(src + p, std::min(n - p, MaxRun));
+        if (run >= MinRun) {
+            s.choice[p] = std::uint16_t(RunItem | run);
+            p += run;
+            known = false;
+            continue;
+        }
+        if (!known)
+            len = finder.Find(p, dist);
+        known = false;
+        if (len && lazy && len < LazyBelow && p + 1 < n) {
+            unsigned nextDist = 0;
+            const unsigned next = finder.Find(p + 1, nextDist);
+            if (next > len) {
+                s.choice[p] = 1;
+                ++p;
+                len = next;
+                dist = nextDist;
+                known = true;
+                continue;
+            }
+        }
+        if (len) {
+            s.choice[p] = std::uint16_t(len);
+            s.distance[p] = std::uint16_t(dist);
+            finder.SkipTo(p + len);
+            p += len;
+        } else {
+            s.choice[p] = 1;
+            ++p;
+        }
+    }
+}
+
+// The cheapest parse: the longest match at every position first, then the
+// cheapest way from each position to the block's end, back to front. Any
+// shorter prefix of a match is a copy at the same distance, and a copy costs
+// the same whatever its length and distance, so the longest match at each
+// position is all the search needs.
+void ParseOptimal(Scratch& s, const std::uint8_t* src, unsigned n, unsigned depth)
+{
+    MatchFinder finder(s, src, n, depth);
+    for (unsigned p = 0; p < n; ++p) {
+        unsigned dist = 0;
+        s.longest[p] = std::uint8_t(finder.Find(p, dist));
+        s.distance[p] = std::uint16_t(dist);
+    }
+
+    s.cost[n] = 0;
+    unsigned run = 0; // bytes equal to src[p] from p on
+    for (unsigned p = n; p-- > 0;) {
+        run = (p + 1 < n && src[p + 1] == src[p]) ? std::min(run + 1, MaxRun) : 1;
+        std::uint32_t best = s.cost[p + 1] + LiteralBits;
+        std::uint16_t choice = 1;
+        // Ties go to the longer item: fewer items unpack faster. Cost and
+        // length share one key, so the copy lengths need only a minimum.
+        const unsigned longest = s.longest[p];
+        if (longest) {
+            std::uint32_t key = UINT32_MAX;
+            for (unsigned len = MinMatch; len <= longest; ++len)
+                key = std::min(key, s.cost[p + len] << 5 | (31 - len));
+            const std::uint32_t c = (key >> 5) + CopyBits;
+            if (c <= best) {
+                best = c;
+                choice = std::uint16_t(31 - (key & 31));
+            }
+        }
+        if (run >= MinRun) {
+            // A run may end a little early to let a copy start on its last bytes.
+            for (unsigned len = std::max(MinRun, run - std::min(run, MaxMatch)); len <= run; ++len) {
+                const std::uint32_t c = s.cost[p + len] + RunBits;
+                if (c <= best) {
+                    best = c;
+                    choice = std::uint16_t(RunItem | len);
+                }
+            }
+        }
+        s.cost[p] = best;
+        s.choice[p] = choice;
+    }
+}
+
+// Writes the items that choice[] names from position 0 on, or the stored
+// block when they would not be smaller than the raw bytes.
+std::uint16_t Emit(const Scratch& s, const std::uint8_t* src, std::uint8_t* dst, unsigned n)
+{
+    unsigned items = 0;
+    unsigned body = 0;
+    for (unsigned p = 0; p < n; ++items) {
+        const unsigned c = s.choice[p];
+        if (c & RunItem) {
+            body += 4;
+            p += c & ~unsigned(RunItem);
+        } else {
+            body += c == 1 ? 1 : 2;
+            p += c;
+        }
+    }
+    const unsigned total = 1 + 2 * ((items + 15) / 16) + body;
+    if (total > n)
+        return Store(src, dst, n);
+
+    dst[0] = FlagCompressed;
+    unsigned c = 1; // where the current group's control word goes
+    unsigned o = 3;
+    unsigned k = 0;
+    unsigned w = 0;
+    for (unsigned p = 0; p < n; ++k) {
+        if (k == 16) {
+            dst[c] = std::uint8_t(w >> 8);
+            dst[c + 1] = std::uint8_t(w);
+            c = o;
+            o += 2;
+            k = 0;
+        }
+        const unsigned item = s.choice[p];
+        if (item & RunItem) {
+            const unsigned count = item & ~unsigned(RunItem);
+            const unsigned extra = count - MinRun;
+            dst[o] = 0;
+            dst[o + 1] = std::uint8_t(extra >> 8);
+            dst[o + 2] = std::uint8_t(extra);
+            dst[o + 3] = src[p];
+            o += 4;
+            p += count;
+            w = (w << 1) | 1;
+        } else if (item == 1) {
+            dst[o++] = src[p++];
+            w <<= 1;
+        } else {
+            const unsigned word = (unsigned(s.distance[p]) << 4) | (item - MinMatch);
+            dst[o] = std::uint8_t(word >> 8);
+            dst[o + 1] = std::uint8_t(word);
+            o += 2;
+            p += item;
+            w = (w << 1) | 1;
+        }
+    }
+    w = k ? (w << (16 - k)) : 0;
+    dst[c] = std::uint8_t(w >> 8);
+    dst[c + 1] = std::uint8_t(w);
+    return std::uint16_t(o);
+}
+
+} // namespace
+
+std::uint16_t CompressBlockAtLevel(TLZR& Codec, int Level, const std::uint8_t* Source, std::uint8_t* Dest,
+                                   std::uint16_t Length)
+{
+    Level = std::clamp(Level, LzrwMinLevel, LzrwMaxLevel);
+    if (Level == 1)
+        return Codec.CompressBlock(Source, Dest, Length);
+
+    thread_local std::unique_ptr<Scratch> scratch;
+    if (!scratch)
+        scratch = std::make_unique<Scratch>();
+    Scratch& s = *scratch;
+
+    const unsigned n = Length;
+    const LevelSetting setting = Settings[Level];
+    if (setting.parser == Parser::Optimal)
+        ParseOptimal(s, Source, n, setting.depth);
+    else
+        ParseGreedy(s, Source, n, setting.depth, setting.parser == Parser::Lazy);
+    return Emit(s, Source, Dest, n);
+}
+
+} // namespace zarvo
