@@ -1,6 +1,7 @@
 #include "component/LZRW1.h"
 
 #include "lzh/lzh_impl.h"
+#include "lzh/lzh_levels.h"
 #include "lzrw1kh/Lzrw1khLevels.h"
 #include "platform/Application.h"
 
@@ -764,7 +765,7 @@ void Tlzrw1::LzhCompress()
     LzhSource in(*this);
     LzhSink out(*this, INT64_MAX);
     std::int32_t count = 0;
-    FLzh->Encode(in, out, count);
+    LzhEncodeAtLevel(*FLzh, FLevel, in, out, count);
     in.Sync();
     out.Sync();
 

@@ -62,6 +62,7 @@ public:
 
 private:
     friend struct LzhTestAccess; // unit tests drive the coding layers directly
+    friend struct LzhLevelAccess; // the level encoder codes its own choice of items
 
     // Match tree over the encoder's window.
     void ResetTree() noexcept;
