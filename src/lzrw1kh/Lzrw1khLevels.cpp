@@ -50,7 +50,7 @@ struct LevelSetting {
 constexpr LevelSetting Settings[LzrwMaxLevel + 1] = {
     {Parser::Greedy, 1}, // level 0 does not exist
     {Parser::Greedy, 1}, // level 1 is TLZR::CompressBlock
-    {Parser::Greedy, 1}, {Parser::Greedy, 2},   {Parser::Lazy, 2},     {Parser::Lazy, 4},
+    {Parser::Greedy, 1}, {Parser::Greedy, 2},   {Parser::Greedy, 4},   {Parser::Lazy, 2},
     {Parser::Lazy, 8},   {Parser::Optimal, 8}, {Parser::Optimal, 12}, {Parser::Optimal, 16},
 };
 
@@ -218,19 +218,89 @@ inline std::uint16_t Store(const std::uint8_t* Source, std::uint8_t* Dest, unsig
     return std::uint16_t(Length + 1);
 }
 
+// Writes a compressed block item by item. The output may run up to 5 bytes
+// past the raw length before Full tells that the block has not shrunk.
+class BlockWriter {
+public:
+    explicit BlockWriter(std::uint8_t* dst, unsigned n) : FDst(dst), FLimit(n) { dst[0] = FlagCompressed; }
+
+    bool Full() const noexcept { return FOut > FLimit; }
+
+    void Literal(std::uint8_t b) noexcept
+    {
+        Next();
+        FDst[FOut++] = b;
+        FBits <<= 1;
+    }
+    void Copy(unsigned len, unsigned distance) noexcept
+    {
+        Next();
+        const unsigned word = (distance << 4) | (len - MinMatch);
+        FDst[FOut] = std::uint8_t(word >> 8);
+        FDst[FOut + 1] = std::uint8_t(word);
+        FOut += 2;
+        FBits = (FBits << 1) | 1;
+    }
+    void Run(unsigned count, std::uint8_t b) noexcept
+    {
+        Next();
+        const unsigned extra = count - MinRun;
+        FDst[FOut] = 0;
+        FDst[FOut + 1] = std::uint8_t(extra >> 8);
+        FDst[FOut + 2] = std::uint8_t(extra);
+        FDst[FOut + 3] = b;
+        FOut += 4;
+        FBits = (FBits << 1) | 1;
+    }
+    // The packed length, with the last control word in place.
+    unsigned Close() noexcept
+    {
+        PutControl(FItems ? (FBits << (16 - FItems)) : 0);
+        return FOut;
+    }
+
+private:
+    void Next() noexcept
+    {
+        if (FItems == 16) {
+            PutControl(FBits);
+            FControl = FOut;
+            FOut += 2;
+            FItems = 0;
+        }
+        ++FItems;
+    }
+    void PutControl(unsigned w) noexcept
+    {
+        FDst[FControl] = std::uint8_t(w >> 8);
+        FDst[FControl + 1] = std::uint8_t(w);
+    }
+
+    std::uint8_t* FDst;
+    unsigned FLimit;
+    unsigned FControl = 1; // where the current group's control word goes
+    unsigned FOut = 3;
+    unsigned FItems = 0;   // in the current group
+    unsigned FBits = 0;    // control bits; only the low 16 are ever written
+};
+
 // Greedy, or lazy: a copy found at p is put off by one literal when p + 1
 // starts a longer one. A run of 16 bytes or more is always taken first.
-void ParseGreedy(Scratch& s, const std::uint8_t* src, unsigned n, unsigned depth, bool lazy)
+std::uint16_t PackGreedy(Scratch& s, const std::uint8_t* src, std::uint8_t* dst, unsigned n, unsigned depth,
+                         bool lazy)
 {
+    if (n < MinMatch)
+        return Store(src, dst, n);
     MatchFinder finder(s, src, n, depth);
+    BlockWriter out(dst, n);
     unsigned p = 0;
     unsigned len = 0; // match already found at p (lazy step), else 0
     unsigned dist = 0;
     bool known = false;
-    while (p < n) {
+    while (p < n && !out.Full()) {
         const unsigned run = RunLength(src + p, std::min(n - p, MaxRun));
         if (run >= MinRun) {
-            s.choice[p] = std::uint16_t(RunItem | run);
+            out.Run(run, src[p]);
             p += run;
             known = false;
             continue;
@@ -242,7 +312,7 @@ void ParseGreedy(Scratch& s, const std::uint8_t* src, unsigned n, unsigned depth
             unsigned nextDist = 0;
             const unsigned next = finder.Find(p + 1, nextDist);
             if (next > len) {
-                s.choice[p] = 1;
+                out.Literal(src[p]);
                 ++p;
                 len = next;
                 dist = nextDist;
@@ -251,15 +321,17 @@ void ParseGreedy(Scratch& s, const std::uint8_t* src, unsigned n, unsigned depth
             }
         }
         if (len) {
-            s.choice[p] = std::uint16_t(len);
-            s.distance[p] = std::uint16_t(dist);
+            out.Copy(len, dist);
             finder.SkipTo(p + len);
             p += len;
         } else {
-            s.choice[p] = 1;
+            out.Literal(src[p]);
             ++p;
         }
     }
+    if (out.Full())
+        return Store(src, dst, n);
+    return std::uint16_t(out.Close());
 }
 
 // The cheapest parse: the longest match at every position first, then the
@@ -311,65 +383,28 @@ void ParseOptimal(Scratch& s, const std::uint8_t* src, unsigned n, unsigned dept
 }
 
 // Writes the items that choice[] names from position 0 on, or the stored
-// block when they would not be smaller than the raw bytes.
+// block when they turn out no smaller than the raw bytes.
 std::uint16_t Emit(const Scratch& s, const std::uint8_t* src, std::uint8_t* dst, unsigned n)
 {
-    unsigned items = 0;
-    unsigned body = 0;
-    for (unsigned p = 0; p < n; ++items) {
-        const unsigned c = s.choice[p];
-        if (c & RunItem) {
-            body += 4;
-            p += c & ~unsigned(RunItem);
-        } else {
-            body += c == 1 ? 1 : 2;
-            p += c;
-        }
-    }
-    const unsigned total = 1 + 2 * ((items + 15) / 16) + body;
-    if (total > n)
+    if (n < MinMatch)
         return Store(src, dst, n);
-
-    dst[0] = FlagCompressed;
-    unsigned c = 1; // where the current group's control word goes
-    unsigned o = 3;
-    unsigned k = 0;
-    unsigned w = 0;
-    for (unsigned p = 0; p < n; ++k) {
-        if (k == 16) {
-            dst[c] = std::uint8_t(w >> 8);
-            dst[c + 1] = std::uint8_t(w);
-            c = o;
-            o += 2;
-            k = 0;
-        }
+    BlockWriter out(dst, n);
+    for (unsigned p = 0; p < n && !out.Full();) {
         const unsigned item = s.choice[p];
         if (item & RunItem) {
-            const unsigned count = item & ~unsigned(RunItem);
-            const unsigned extra = count - MinRun;
-            dst[o] = 0;
-            dst[o + 1] = std::uint8_t(extra >> 8);
-            dst[o + 2] = std::uint8_t(extra);
-            dst[o + 3] = src[p];
-            o += 4;
-            p += count;
-            w = (w << 1) | 1;
+            out.Run(item & ~unsigned(RunItem), src[p]);
+            p += item & ~unsigned(RunItem);
         } else if (item == 1) {
-            dst[o++] = src[p++];
-            w <<= 1;
+            out.Literal(src[p]);
+            ++p;
         } else {
-            const unsigned word = (unsigned(s.distance[p]) << 4) | (item - MinMatch);
-            dst[o] = std::uint8_t(word >> 8);
-            dst[o + 1] = std::uint8_t(word);
-            o += 2;
+            out.Copy(item, s.distance[p]);
             p += item;
-            w = (w << 1) | 1;
         }
     }
-    w = k ? (w << (16 - k)) : 0;
-    dst[c] = std::uint8_t(w >> 8);
-    dst[c + 1] = std::uint8_t(w);
-    return std::uint16_t(o);
+    if (out.Full())
+        return Store(src, dst, n);
+    return std::uint16_t(out.Close());
 }
 
 } // namespace
@@ -388,10 +423,9 @@ std::uint16_t CompressBlockAtLevel(TLZR& Codec, int Level, const std::uint8_t* S
 
     const unsigned n = Length;
     const LevelSetting setting = Settings[Level];
-    if (setting.parser == Parser::Optimal)
-        ParseOptimal(s, Source, n, setting.depth);
-    else
-        ParseGreedy(s, Source, n, setting.depth, setting.parser == Parser::Lazy);
+    if (setting.parser != Parser::Optimal)
+        return PackGreedy(s, Source, Dest, n, setting.depth, setting.parser == Parser::Lazy);
+    ParseOptimal(s, Source, n, setting.depth);
     return Emit(s, Source, Dest, n);
 }
 

@@ -4,8 +4,8 @@
 //
 //   1     TLZR::CompressBlock itself, byte for byte: one hash probe per
 //         position, first match taken.
-//   2..3  hash chains, one or two candidates per position, greedy.
-//   4..6  hash chains, lazy: a short match waits one byte when the next
+//   2..4  hash chains, one to four candidates per position, greedy.
+//   5..6  hash chains, lazy: a short match waits one byte when the next
 //         position has a longer one.
 //   7..9  the cheapest parse of the whole block over the items' exact sizes
 //         (literal 9 bits, copy 17, run 33, control bits included), from the
