@@ -1,6 +1,7 @@
 #include "component/LZRW1.h"
 
-#include "lzh/lzh_impl.h"
+#include "lzh/lzh_decode.h"
+#include "lzh/lzh_encode.h"
 #include "platform/Application.h"
 
 #include <algorithm>
@@ -29,10 +30,6 @@ const char* const LzrwMismatch = "Lzrw1 (decompression LZRW1/KH) : Original and 
 const char* const LzrwDamaged = "Lzrw1 (decompression LZRW1/KH) : input stream is damaged !";
 const char* const LzhMismatch = "Lzrw1 (LZH decompression) : Original and compressed sizes do not match !";
 const char* const LzhTruncated = "Lzrw1 (LZH decompression) : input stream is truncated or damaged !";
-
-// A sound LZH stream never needs bits past its end; the bit reader may fetch
-// a few bytes ahead of what it decodes, never more than this.
-constexpr std::int32_t MaxReadAhead = 16;
 
 void PutLE32(std::uint8_t* p, std::uint32_t v)
 {
@@ -182,9 +179,6 @@ public:
     // Writes the reader's position back into the component.
     void Sync() { c.FLzhInPos = static_cast<std::uint16_t>(p - c.FLzhInBuf + 1); }
 
-    std::int32_t PastEnd() const noexcept { return pastEnd; }
-    void LimitReadAhead() noexcept { bounded = true; }
-
 private:
     void Reload()
     {
@@ -198,19 +192,12 @@ private:
         std::uint16_t done = 0;
         c.LzhRead(&b, 1, done);
         Reload();
-        if (done == 1)
-            return true;
-        ++pastEnd;
-        if (bounded && pastEnd > MaxReadAhead)
-            throw ELzrw1Exception(LzhTruncated);
-        return false;
+        return done == 1;
     }
 
     Tlzrw1& c;
     const std::uint8_t* p = nullptr;
     const std::uint8_t* end = nullptr;
-    std::int32_t pastEnd = 0;
-    bool bounded = false;
 };
 
 // The LZH codec's byte sink over the component's output buffer; a full
@@ -757,7 +744,7 @@ void Tlzrw1::LzhCompress()
     LzhSource in(*this);
     LzhSink out(*this, INT64_MAX);
     std::int32_t count = 0;
-    FLzh->Encode(in, out, count);
+    lzh::Encode(*FLzh, in, out, count);
     in.Sync();
     out.Sync();
 
@@ -781,9 +768,10 @@ void Tlzrw1::LzhDecompress()
     FLzhOutPos = 1;
 
     LzhSource in(*this);
-    in.LimitReadAhead();
     LzhSink out(*this, std::max<std::int32_t>(size, 0));
-    FLzh->Decode(in, out, size);
+    const lzh::DecodeEnd end = lzh::Decode(*FLzh, in, out, size, true);
+    if (end == lzh::DecodeEnd::GaveUp)
+        throw ELzrw1Exception(LzhTruncated);
     in.Sync();
     out.Sync();
 
@@ -791,9 +779,7 @@ void Tlzrw1::LzhDecompress()
     LzhWrite(nullptr, 0, done);
     if (FBytesOut != size)
         throw ELzrw1Exception(LzhMismatch);
-    // The decoder reads zero bits past the end of its input; a stream that
-    // needed any of them was cut short or damaged.
-    if (in.PastEnd() * 8 > FLzh->PendingReadBits())
+    if (end == lzh::DecodeEnd::CutShort)
         throw ELzrw1Exception(LzhTruncated);
 }
 

@@ -59,6 +59,20 @@ TEST(GoodStream, DecoderOverrunIsASizeMismatch)
     EXPECT_EQ(out.Data(), ToBytes("aaa")); // never more than the header's size
 }
 
+TEST(GoodStream, HandBuiltCutStreamIsTruncated)
+{
+    // "abc" is three 9-bit codes, F6 FB BD E0; without its last byte the
+    // third code takes three zero bits from past the end, yet the decoder
+    // still produces exactly the 3 bytes the header asks for.
+    Bytes packed{0x21, 0x48, 0x5A, 0x4C, 3, 0, 0, 0, 0xF6, 0xFB, 0xBD};
+    TestComponent c;
+    RecordingStream in, out;
+    in.Assign(packed);
+    c.SetStreams(&in, &out);
+    EXPECT_EQ(MessageOf([&] { c.Decompress(); }), LzhTruncated);
+    EXPECT_EQ(out.Size(), 3);
+}
+
 TEST(GoodStream, RoundTripsAndIsDeterministic)
 {
     for (std::size_t n : {0u, 1u, 59u, 60u, 61u, 4096u, 32768u, 32769u, 100000u}) {
