@@ -73,7 +73,8 @@ protected:
 
     void LzrwCompress();
     void LzrwCompressParallel();
-    void WritePackedBlock(const std::uint8_t* packed, std::uint32_t length);
+    // Writes the item whose packed block of FOutCount bytes stands at item + 2.
+    void WritePackedItem(std::uint8_t* item);
     void LzrwDecompress();
 
     void LzhRead(void* Buffer, std::uint16_t Count, std::uint16_t& Done);
