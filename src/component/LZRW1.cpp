@@ -4,6 +4,7 @@
 
 #include "lzh/lzh_decode.h"
 #include "lzh/lzh_encode.h"
+#include "lzh/lzh_parallel.h"
 #include "platform/Application.h"
 
 #include <algorithm>
@@ -577,7 +578,11 @@ void Tlzrw1::LzhCompress()
     LzhSource in(*this);
     LzhSink out(*this, INT64_MAX);
     std::int32_t count = 0;
-    lzh::Encode(*FLzh, in, out, count);
+    // Small inputs are not worth starting threads for.
+    if (FThreads > 1 && FInputSize > BlockSize)
+        lzh::EncodeParallel(*FLzh, in, out, count, FThreads);
+    else
+        lzh::Encode(*FLzh, in, out, count);
     in.Sync();
     out.Sync();
 

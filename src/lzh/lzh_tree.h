@@ -108,6 +108,13 @@ public:
     std::int16_t MatchDist = 0;
 
     std::uint8_t* Window() const noexcept { return window; }
+
+    // Sets MatchLen and MatchDist from a match packed as FindString packs it.
+    void TakeMatch(std::uint32_t best) noexcept
+    {
+        MatchLen = static_cast<std::int16_t>(best >> 12);
+        if (best != 0) MatchDist = static_cast<std::int16_t>(WindowMask - (best & WindowMask));
+    }
     bool InTree(int Pos) const noexcept { return parent[Pos] != NoNode; }
 
     void ResetTree() noexcept
@@ -117,11 +124,15 @@ public:
     }
 
     // Inserts Pos, in no tree yet, and finds its best match.
-    ZARVO_LZH_INLINE void InsertString(int Pos) noexcept
+    ZARVO_LZH_INLINE void InsertString(int Pos) noexcept { TakeMatch(FindString(Pos)); }
+
+    // InsertString that returns the match packed as length << 12 | (4095 -
+    // distance code), 0 for none, and leaves MatchLen and MatchDist alone.
+    ZARVO_LZH_INLINE std::uint32_t FindString(int Pos) noexcept
     {
         Descent<true> d(*this);
         if (d.Start(Pos)) d.Run();
-        TakeMatch(d.best);
+        return d.best;
     }
 
     // Inserts a position whose match nobody asks for.
@@ -284,12 +295,6 @@ private:
             }
         }
     };
-
-    void TakeMatch(std::uint32_t best) noexcept
-    {
-        MatchLen = static_cast<std::int16_t>(best >> 12);
-        if (best != 0) MatchDist = static_cast<std::int16_t>(WindowMask - (best & WindowMask));
-    }
 
     std::uint8_t* window;
     std::int16_t* left;

@@ -118,6 +118,37 @@ TEST(GoodStream, AbsurdSizeOnASmallPayloadFailsFast)
     EXPECT_LT(out.Size(), 100000);
 }
 
+TEST(GoodThreads, EveryThreadCountGivesTheSameStream)
+{
+    for (const Bytes& input : {TextBytes(32769, 31), RandomBytes(70001, 32), TextBytes(300000, 33), Bytes(100000, 'z')}) {
+        SCOPED_TRACE(input.size());
+        const Bytes single = PackBytes(input, TCompressMode::Good);
+        for (int threads : {2, 3, 8}) {
+            TestComponent c;
+            RecordingStream in, out;
+            in.Assign(input);
+            c.SetStreams(&in, &out);
+            c.SetThreads(threads);
+            EXPECT_EQ(c.Compress(), static_cast<std::int32_t>(single.size()));
+            EXPECT_EQ(out.Data(), single) << threads;
+            EXPECT_EQ(c.BytesIn(), static_cast<std::int32_t>(input.size()));
+        }
+    }
+}
+
+TEST(GoodThreads, AFailedWriteEndsTheOperationCleanly)
+{
+    // The coder fails while the finders are still searching: they must stop
+    // and the error pass out unchanged.
+    TestComponent c;
+    RecordingStream in, out;
+    in.Assign(TextBytes(500000, 9));
+    out.writeBudget = 40000;
+    c.SetStreams(&in, &out);
+    c.SetThreads(4);
+    EXPECT_EQ(MessageOf([&] { c.Compress(); }), "Lzrw1 : Error writing to output stream !");
+}
+
 TEST(GoodFile, PacksAndUnpacksAFile)
 {
     TempDir dir;
