@@ -1,7 +1,8 @@
-// Packing levels in memory, on the main file (bible.txt and world192.txt
-// joined): each level packs, and what it packed unpacks with the plain
-// decoders. Bytes/s count raw bytes both ways; the counter "ratio" is the
+// Packing levels in memory: each level packs, and what it packed unpacks
+// with the plain decoders. Bytes/s count raw bytes both ways; the counter "ratio" is the
 // packed size in percent of the raw size.
+#include "BenchInput.h"
+#include "lzh/lzh_decode.h"
 #include "lzh/lzh_levels.h"
 #include "lzrw1kh/Lzrw1khLevels.h"
 
@@ -9,36 +10,16 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <string>
 #include <vector>
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using zarvo::bench::Bytes;
 constexpr std::size_t kBlock = zarvo::TLZR::MaxBlock;
 
-Bytes LoadFile(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return f ? Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()) : Bytes();
-}
-
-// The corpus of the build, or the one that ZP_CORPUS in the environment names.
-const Bytes& MainFile()
-{
-    static const Bytes data = [] {
-        const char* env = std::getenv("ZP_CORPUS");
-        const std::string corpus = env ? env : ZP_CORPUS;
-        Bytes d = LoadFile(corpus + "/large/bible.txt");
-        const Bytes w = LoadFile(corpus + "/large/world192.txt");
-        d.insert(d.end(), w.begin(), w.end());
-        return d.empty() ? LoadFile(std::string(ZP_TEST_DATA) + "/alice29.txt") : d;
-    }();
-    return data;
-}
+// The file given with --input (the main file is bible.txt and world192.txt
+// joined).
+const Bytes& MainFile() { return zarvo::bench::Input(); }
 
 // Packed blocks back to back, each behind its length.
 Bytes FastPack(int level)
@@ -132,7 +113,7 @@ void BM_LevelGoodUnpack(benchmark::State& state)
     for (auto _ : state) {
         Source in{packed.data(), packed.data() + packed.size()};
         Sink sink{out.data()};
-        codec.Decode(in, sink, std::int32_t(MainFile().size()));
+        zarvo::lzh::Decode(codec, in, sink, std::int32_t(MainFile().size()));
     }
     SetCounters(state, packed.size());
 }

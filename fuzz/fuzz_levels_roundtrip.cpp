@@ -1,5 +1,6 @@
 // Packs the input at a level and mode chosen by its first byte, with the
 // level packers, and unpacks it with the plain decoders: the bytes come back.
+#include "lzh/lzh_decode.h"
 #include "lzh/lzh_levels.h"
 #include "lzrw1kh/Lzrw1khLevels.h"
 
@@ -54,7 +55,7 @@ void Good(const std::uint8_t* data, std::size_t size, int level)
     zarvo::LzhEncodeAtLevel(codec, level, in, packed, count);
     Source stream{packed.data.data(), packed.data.data() + packed.data.size()};
     Sink back;
-    codec.Decode(stream, back, static_cast<std::int32_t>(size));
+    zarvo::lzh::Decode(codec, stream, back, static_cast<std::int32_t>(size));
     if (count != static_cast<std::int32_t>(size) || back.data.size() != size ||
         (size && std::memcmp(back.data.data(), data, size) != 0))
         std::abort();

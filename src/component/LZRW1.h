@@ -50,10 +50,10 @@ public:
     std::int32_t Threshold() const noexcept { return FThreshold; }
     void SetThreshold(std::int32_t value) noexcept { FThreshold = value; }
 
-    // Worker threads for Fast packing (1, the default: the caller's thread
-    // only). The packed bytes and the order of the progress captions are the
-    // same for every value; more threads only pack the independent blocks
-    // side by side.
+    // Threads for packing (1, the default: the caller's thread only). The
+    // packed bytes are the same for every value. Fast packs the independent
+    // blocks side by side, its progress captions in the same order; Good
+    // shares the match search out by first byte, reading a few chunks ahead.
     std::int32_t Threads() const noexcept { return FThreads; }
     void SetThreads(std::int32_t value) noexcept { FThreads = value; }
 
@@ -80,7 +80,8 @@ protected:
 
     void LzrwCompress();
     void LzrwCompressParallel();
-    void WritePackedBlock(const std::uint8_t* packed, std::uint32_t length);
+    // Writes the item whose packed block of FOutCount bytes stands at item + 2.
+    void WritePackedItem(std::uint8_t* item);
     void LzrwDecompress();
 
     void LzhRead(void* Buffer, std::uint16_t Count, std::uint16_t& Done);

@@ -36,9 +36,9 @@ struct LevelSetting {
 };
 
 constexpr LevelSetting Settings[LzhMaxLevel + 1] = {
-    {Parser::Lazy, 2}, // level 0 does not exist
-    {Parser::Lazy, 2}, // level 1 is TLZH::Encode
-    {Parser::Lazy, 2},    {Parser::Lazy, 4},    {Parser::Lazy, 8},     {Parser::Lazy, 16},
+    {Parser::Lazy, 4}, // level 0 does not exist
+    {Parser::Lazy, 4}, // level 1 is lzh::Encode
+    {Parser::Lazy, 4},    {Parser::Lazy, 6},    {Parser::Lazy, 8},     {Parser::Lazy, 16},
     {Parser::Optimal, 4}, {Parser::Optimal, 8}, {Parser::Optimal, 12}, {Parser::Optimal, 16},
 };
 

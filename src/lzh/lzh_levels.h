@@ -4,7 +4,7 @@
 // fill the window at the start), so a level changes only how hard the packer
 // works, never who can read the stream.
 //
-//   1     TLZH::Encode itself, byte for byte: the longest match, greedily.
+//   1     lzh::Encode itself, byte for byte: the longest match, greedily.
 //   2..5  lazy: a match waits one byte when the next position has a longer
 //         one, and a three-byte match far back gives way to literals when
 //         the model makes them cheaper.
@@ -14,8 +14,7 @@
 // Higher levels follow more candidates in a binary match tree of their own.
 #pragma once
 
-#include "lzh/lzh.h"
-#include "lzh/lzh_impl.h"
+#include "lzh/lzh_encode.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -71,67 +70,59 @@ private:
     friend struct State;
 };
 
-// The coding layer of TLZH, for the level encoder.
-struct LzhLevelAccess {
-    TLZH& z;
+namespace lzh {
 
-    void Start()
-    {
-        z.FSourceCount = 0;
-        z.ResetModel();
-    }
-    template <class Sink> void Write(const LzhItem& item, Sink& out)
-    {
-        if (item.Length == 1) {
-            z.WriteSymbol(item.Value, out);
-        } else {
-            z.WriteSymbol(item.Length + 253, out);
-            z.WriteDistance(item.Value, out);
-        }
-    }
-    template <class Sink> void Flush(Sink& out) { z.FlushBits(out); }
-    void SetSourceCount(std::int32_t n) noexcept { z.FSourceCount = n; }
+// The length of each symbol's code as the model stands: the levels of its
+// leaf below the root.
+inline void PricesOf(const HuffModel& model, LzhPrices& p) noexcept
+{
+    auto depth = [&](int symbol) {
+        std::uint16_t n = 0;
+        int k = model.LeafOf(symbol);
+        do {
+            ++n;
+            k = model.ParentOf(k);
+        } while (k != RootSlot && n < 64);
+        return n;
+    };
+    for (int b = 0; b < 256; ++b)
+        p.Literal[b] = depth(b);
+    for (int len = MinMatch; len <= MaxMatch; ++len)
+        p.Length[len] = depth(len + 253);
+}
 
-    // The length of each symbol's code: the levels of its leaf below the root.
-    void Prices(LzhPrices& p) const noexcept
-    {
-        using namespace lzh;
-        auto depth = [&](int symbol) {
-            std::uint16_t n = 0;
-            int k = z.FHuffParent[LeafBase + symbol];
-            do {
-                ++n;
-                k = z.FHuffParent[k];
-            } while (k != RootSlot && n < 64);
-            return n;
-        };
-        for (int b = 0; b < 256; ++b)
-            p.Literal[b] = depth(b);
-        for (int len = MinMatch; len <= MaxMatch; ++len)
-            p.Length[len] = depth(len + 253);
-    }
-};
+} // namespace lzh
 
-// Encodes everything Source delivers into Sink, like TLZH::Encode, at Level
+// Encodes everything Source delivers into Sink, like lzh::Encode, at Level
 // (1..9; a level outside is taken as the nearest). Count receives the bytes
-// taken in. Level 1 is TLZH::Encode itself.
+// taken in. Level 1 is lzh::Encode itself.
 template <class Source, class Sink>
 void LzhEncodeAtLevel(TLZH& Lzh, int Level, Source& in, Sink& out, std::int32_t& Count)
 {
     Level = std::clamp(Level, LzhMinLevel, LzhMaxLevel);
     if (Level == 1) {
-        Lzh.Encode(in, out, Count);
+        lzh::Encode(Lzh, in, out, Count);
         return;
     }
     LzhLevelParser parser(Level);
-    LzhLevelAccess coder{Lzh};
-    std::int32_t taken = 0;
     {
-        LzhTablesGuard tables(Lzh);
-        coder.Start();
+        lzh::Run run(Lzh);
+        std::int32_t& taken = run.SourceCount();
+        taken = 0;
+        lzh::HuffModel model(run);
+        lzh::BitWriter<Sink> bits(out, run);
+        model.ResetModel();
         std::vector<LzhItem> items;
         LzhPrices prices;
         bool ended = false;
+        auto write = [&](const LzhItem& item) {
+            if (item.Length == 1) {
+                lzh::WriteSymbol(model, bits, item.Value);
+            } else {
+                lzh::WriteSymbol(model, bits, item.Length + 253);
+                lzh::WriteDistance(bits, item.Value);
+            }
+        };
         for (;;) {
             while (!ended && !parser.Ready()) {
                 std::size_t room = 0;
@@ -147,20 +138,19 @@ void LzhEncodeAtLevel(TLZH& Lzh, int Level, Source& in, Sink& out, std::int32_t&
                     parser.Finish();
                 }
             }
-            coder.Prices(prices);
+            lzh::PricesOf(model, prices);
             if (!parser.Next(prices, items))
                 break;
             for (const LzhItem& item : items)
-                coder.Write(item, out);
+                write(item);
         }
         // The stream holds at least one item, also for no input; the decoder
         // is told to produce nothing and never reads it.
         if (taken == 0)
-            coder.Write(LzhItem{1, ' '}, out);
-        coder.Flush(out);
-        coder.SetSourceCount(taken);
+            write(LzhItem{1, ' '});
+        bits.FlushBits();
     }
-    Count = taken;
+    Count = Lzh.SourceCount();
 }
 
 } // namespace zarvo

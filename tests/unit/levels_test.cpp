@@ -294,16 +294,18 @@ protected:
     }
 };
 
-TEST_F(ComponentLevels, FastLevelsGiveTheSameBytesOnEveryThreadCount)
+TEST_F(ComponentLevels, LevelsGiveTheSameBytesOnEveryThreadCount)
 {
     const Bytes input = ReadData("alice29.txt");
-    for (int level : {2, 5, 9}) {
-        SCOPED_TRACE(level);
-        const Bytes single = Pack(input, TCompressMode::Fast, level);
-        EXPECT_LT(single.size(), Pack(input, TCompressMode::Fast, 1).size());
-        for (int threads : {2, 3})
-            EXPECT_EQ(Pack(input, TCompressMode::Fast, level, threads), single);
-        EXPECT_EQ(Unpack(single), input);
+    for (TCompressMode mode : {TCompressMode::Fast, TCompressMode::Good}) {
+        for (int level : {2, 5, 9}) {
+            SCOPED_TRACE("mode " + std::to_string(int(mode)) + ", level " + std::to_string(level));
+            const Bytes single = Pack(input, mode, level);
+            EXPECT_LT(single.size(), Pack(input, mode, 1).size());
+            for (int threads : {2, 3})
+                EXPECT_EQ(Pack(input, mode, level, threads), single);
+            EXPECT_EQ(Unpack(single), input);
+        }
     }
 }
 
