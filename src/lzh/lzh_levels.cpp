@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <new>
 
 namespace zarvo {
 
@@ -135,15 +136,22 @@ struct LzhLevelParser::State {
     }
 };
 
-LzhLevelParser::LzhLevelParser(int Level) : FState(std::make_unique<State>()), FEnd(DataStart), FCur(DataStart)
+LzhLevelParser::LzhLevelParser(int Level) : FEnd(DataStart), FCur(DataStart)
 {
+    const LevelSetting setting = Settings[std::clamp(Level, LzhMinLevel, LzhMaxLevel)];
+    try {
+        FState = std::make_unique<State>();
+        // Every node visited adds at most one match, so this never grows.
+        FState->matches.reserve(std::size_t{setting.depth} * Stretch);
+    } catch (const std::bad_alloc&) {
+        throw ElzhException("LZH : Cannot get memory for dictionary tables");
+    }
     State& s = *FState;
-    s.setting = Settings[std::clamp(Level, LzhMinLevel, LzhMaxLevel)];
+    s.setting = setting;
     std::memset(s.buffer.data(), ' ', DataStart - Origin);
     // Like the original encoder, the last spaces before the input are in the
     // tree from the start.
     s.entered = DataStart - MaxMatch;
-    s.matches.reserve(4 * Stretch);
 }
 
 LzhLevelParser::~LzhLevelParser() = default;

@@ -95,7 +95,9 @@ inline void PricesOf(const HuffModel& model, LzhPrices& p) noexcept
 
 // Encodes everything Source delivers into Sink, like lzh::Encode, at Level
 // (1..9; a level outside is taken as the nearest). Count receives the bytes
-// taken in. Level 1 is lzh::Encode itself.
+// taken in. Level 1 is lzh::Encode itself; the others take up to 3 MB for
+// the run and raise ElzhException ("LZH : Cannot get memory for dictionary
+// tables") when they cannot.
 template <class Source, class Sink>
 void LzhEncodeAtLevel(TLZH& Lzh, int Level, Source& in, Sink& out, std::int32_t& Count)
 {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace zarvo {
 
@@ -417,8 +418,11 @@ std::uint16_t CompressBlockAtLevel(TLZR& Codec, int Level, const std::uint8_t* S
         return Codec.CompressBlock(Source, Dest, Length);
 
     thread_local std::unique_ptr<Scratch> scratch;
-    if (!scratch)
-        scratch = std::make_unique<Scratch>();
+    if (!scratch) {
+        scratch.reset(new (std::nothrow) Scratch);
+        if (!scratch)
+            throw ELzrw1KHCompressor("LZRW1KH : no memory for HASH table");
+    }
     Scratch& s = *scratch;
 
     const unsigned n = Length;

@@ -27,8 +27,8 @@ inline constexpr int LzrwMaxLevel = 9;
 // Length + 6). A level outside 1..9 is taken as the nearest one. Level 1
 // runs Codec.CompressBlock; the other levels keep their scratch space per
 // thread (about 400 KB, taken on first use), so any number of threads may
-// pack at once, each with its own Codec. Throws std::bad_alloc only when
-// that scratch space cannot be had.
+// pack at once, each with its own Codec. Raises ELzrw1KHCompressor ("LZRW1KH
+// : no memory for HASH table") only when that scratch space cannot be had.
 std::uint16_t CompressBlockAtLevel(TLZR& Codec, int Level, const std::uint8_t* Source, std::uint8_t* Dest,
                                    std::uint16_t Length);
 
