@@ -115,10 +115,11 @@ inline unsigned Hash3(const std::uint8_t* s)
     return (key * 2654435761u) >> (32 - Hash3Bits);
 }
 
+// Composed byte by byte, so that every machine packs a block the same way.
 inline unsigned Hash4(const std::uint8_t* s)
 {
-    std::uint32_t key;
-    std::memcpy(&key, s, sizeof key);
+    const std::uint32_t key =
+        std::uint32_t(s[0]) << 24 | std::uint32_t(s[1]) << 16 | std::uint32_t(s[2]) << 8 | s[3];
     return (key * 2654435761u) >> (32 - HashBits);
 }
 
@@ -128,8 +129,8 @@ inline unsigned Hash4(const std::uint8_t* s)
 class MatchFinder {
 public:
     MatchFinder(Scratch& s, const std::uint8_t* source, unsigned n, unsigned depth)
-        : FHead(s.head), FHead3(s.head3), FPrev(s.prev), FSource(source), FLast(n >= MinMatch ? n - MinMatch : 0), FCount(n),
-          FDepth(depth)
+        : FHead(s.head), FHead3(s.head3), FPrev(s.prev), FSource(source),
+          FLast(n >= MinMatch ? n - MinMatch : 0), FCount(n), FDepth(depth)
     {
         std::memset(FHead, 0xFF, sizeof s.head);
         std::memset(FHead3, 0xFF, sizeof s.head3);
