@@ -12,10 +12,14 @@ using namespace zarvo::cli;
 
 namespace {
 
-std::string FirstLine(const char* text)
+// The help text on one line, for a shell's description.
+std::string OneLine(const char* text)
 {
-    const std::string s = text;
-    return s.substr(0, s.find('\n'));
+    std::string s = text;
+    for (auto& c : s)
+        if (c == '\n')
+            c = ' ';
+    return s;
 }
 
 // Inside single quotes of any of the three shells.
@@ -136,12 +140,12 @@ void Zsh(std::ostream& out)
            "  local -a commands\n"
            "  commands=(\n";
     for (const auto& c : CommandTable())
-        out << "    '" << c.Word << ":" << Quoted(FirstLine(c.Help)) << "'\n";
+        out << "    '" << c.Word << ":" << Quoted(OneLine(c.Help)) << "'\n";
     out << "  )\n"
            "  local state\n"
            "  _arguments -s -S \\\n";
     for (const auto& o : OptionTable()) {
-        std::string help = FirstLine(o.Help);
+        std::string help = OneLine(o.Help);
         for (auto& c : help)
             if (c == '[' || c == ']')
                 c = c == '[' ? '(' : ')';
@@ -174,7 +178,7 @@ void Fish(std::ostream& out)
 {
     out << "# fish completion for zarvopak\n";
     for (const auto& c : CommandTable())
-        out << "complete -c zarvopak -n __fish_use_subcommand -a " << c.Word << " -d '" << Quoted(FirstLine(c.Help))
+        out << "complete -c zarvopak -n __fish_use_subcommand -a " << c.Word << " -d '" << Quoted(OneLine(c.Help))
             << "'\n";
     for (const auto& o : OptionTable()) {
         out << "complete -c zarvopak";
@@ -188,7 +192,7 @@ void Fish(std::ostream& out)
             out << " -r -F";
         else if (o.Value)
             out << " -x";
-        out << " -d '" << Quoted(FirstLine(o.Help)) << "'\n";
+        out << " -d '" << Quoted(OneLine(o.Help)) << "'\n";
     }
 }
 

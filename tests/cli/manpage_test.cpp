@@ -199,3 +199,23 @@ TEST(ManPage, RendersWithManWithoutWarnings)
     for (const std::string heading : {"NAME", "SYNOPSIS", "COMMANDS", "OPTIONS", "EXIT STATUS", "FILE FORMAT"})
         EXPECT_NE(page.find("\n" + heading + "\n"), std::string::npos) << heading;
 }
+
+// A usage error shows every option, each in its first spelling.
+TEST(Usage, TheShortUsageShowsEveryOption)
+{
+    const std::string help = Cli({"--help"}).Out;
+    const std::string usage = Cli({"pack", "--no-such-option"}).Err;
+    std::istringstream lines(help.substr(help.find("\nOptions:\n") + 10));
+    int seen = 0;
+    for (std::string line; std::getline(lines, line) && line != "";) {
+        const auto start = line.find_first_not_of(' ');
+        if (start != 2 && start != 6)
+            continue; // a continued help text
+        const std::string option = line.substr(start, line.find_first_of(" ,", start) - start);
+        EXPECT_TRUE(usage.find("[" + option) != std::string::npos || usage.find(option + "|") != std::string::npos ||
+                    usage.find("|" + option) != std::string::npos)
+            << option << " is missing from the usage:\n" << usage;
+        ++seen;
+    }
+    EXPECT_EQ(seen, 19);
+}
