@@ -182,7 +182,7 @@ TSink CheckOutput(const std::string& input, const std::string& output, bool forc
         throw FileError(output, "is the input itself; name another output");
     if (!force)
         throw FileError(output, "already exists; use -f to replace it");
-    return S_ISREG(entry.st_mode) || S_ISLNK(entry.st_mode) ? TSink::File : TSink::Through;
+    return FileWritesThrough(output) ? TSink::Through : TSink::File;
 }
 
 void RefuseTerminal(bool force)

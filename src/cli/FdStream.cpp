@@ -127,19 +127,48 @@ std::int64_t TFdStream::Size()
     return st.st_size > FBase ? st.st_size - FBase : 0;
 }
 
+namespace {
+
+// 1 for /dev/stdout, N for /dev/fd/N or /proc/self/fd/N; -1 for any other name.
+int OwnDescriptor(const std::string& path)
+{
+    if (path == "/dev/stdout")
+        return STDOUT_FILENO;
+    if (path == "/dev/stderr")
+        return STDERR_FILENO;
+    for (const std::string prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        if (path.rfind(prefix, 0) != 0 || path.size() == prefix.size())
+            continue;
+        const std::string digits = path.substr(prefix.size());
+        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 6)
+            return -1;
+        return std::stoi(digits);
+    }
+    return -1;
+}
+
+} // namespace
+
 bool TThroughStream::Open()
 {
     if (FFd >= 0)
         return true;
+    // A name of one of our own descriptors is that descriptor, shared as the
+    // shell shares it, whatever file it holds.
     int fd = -1;
-    while ((fd = ::open(FPath.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC)) < 0 && errno == EINTR)
-        ThrowIfInterrupted();
+    const int own = OwnDescriptor(FPath);
+    if (own >= 0) {
+        fd = ::fcntl(own, F_DUPFD_CLOEXEC, 3);
+    } else {
+        while ((fd = ::open(FPath.c_str(), O_WRONLY | O_CLOEXEC)) < 0 && errno == EINTR)
+            ThrowIfInterrupted();
+    }
     if (fd < 0) {
         NoteFileFailure(FPath, errno);
         return false;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
+    if (own < 0 && (::fstat(fd, &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
         // A regular file took its place meanwhile: that one is not written through.
         ::close(fd);
         NoteFileFailure(FPath, EEXIST);

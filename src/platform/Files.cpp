@@ -200,6 +200,32 @@ THandle OpenThrough(const std::string& target)
     return AboveStandard(fd);
 }
 
+bool StartsWith(const std::string& text, const char* prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
+
+} // namespace
+
+bool FileWritesThrough(const std::string& name)
+{
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) != 0 || S_ISDIR(st.st_mode) || S_ISREG(st.st_mode))
+        return false;
+    if (!S_ISLNK(st.st_mode))
+        return true;
+    struct stat end {};
+    if (::stat(name.c_str(), &end) == 0 && !S_ISREG(end.st_mode) && !S_ISDIR(end.st_mode))
+        return true;
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink(name.c_str(), buf, sizeof buf - 1);
+    const std::string to = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+    return StartsWith(name, "/dev/") || StartsWith(name, "/proc/") || StartsWith(to, "/dev/") ||
+           StartsWith(to, "/proc/");
+}
+
+namespace {
+
 bool RenameNoReplace(const std::string& from, const std::string& to)
 {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
@@ -227,7 +253,7 @@ THandle FileCreateBeside(const std::string& target, std::string& tempName, TExis
             return Failed(target, -1, EEXIST);
         if (S_ISDIR(st.st_mode))
             return Failed(target, -1, EISDIR);
-        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+        if (FileWritesThrough(target)) {
             const THandle fd = OpenThrough(target);
             if (fd < 0)
                 return Failed(target, -1);

@@ -27,12 +27,18 @@ enum class TExisting : std::uint8_t {
     // device or a pipe is written through. The window saves this way.
     FollowAndReplace,
     // The entry itself is replaced: a symbolic link by the new file, its
-    // target untouched. A device or a FIFO is written through.
+    // target untouched. What FileWritesThrough names is written through.
     Replace,
     // Nothing is replaced, neither what stands there at the start nor a file
     // that appears while the output is written.
     Refuse,
 };
+
+// Whether an existing `name` is to be written through rather than replaced:
+// a device, a FIFO or a socket, a link to one, or a link that stands for a
+// descriptor (/dev/stdout, /dev/fd/N, /proc/self/fd/N, whatever it leads
+// to). Replacing such a name would break the system's, not the user's, file.
+bool FileWritesThrough(const std::string& name);
 
 // Opens the output of an operation that must not destroy `target` when it
 // fails: creates a fresh, private file beside it (same folder, a hidden name

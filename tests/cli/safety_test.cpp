@@ -136,6 +136,15 @@ TEST(ExistingEntry, ADeviceIsWrittenOnlyWithForce)
     EXPECT_EQ(forced.Status, 0) << Describe(forced);
 }
 
+// A name that stands for one of the tool's descriptors is that descriptor,
+// also when it holds a regular file (here the captured standard output).
+TEST(ExistingEntry, ADescriptorsNameIsWrittenThrough)
+{
+    const RunResult r = Cli({"pack", "-f", "-o", "/proc/self/fd/1", DataFile("xargs.1")});
+    EXPECT_EQ(r.Status, 0) << Describe(r);
+    EXPECT_EQ(Cli({"unpack"}, r.Out).Out, Text());
+}
+
 // With -f and no reader on the FIFO, a bad or missing input fails at once
 // instead of waiting for a reader that never comes.
 TEST(ExistingEntry, AFifoIsNotWaitedForWhenTheInputIsBad)

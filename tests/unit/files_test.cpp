@@ -87,6 +87,23 @@ TEST(OutputFile, ReplaceTakesTheLinksPlaceAndFollowWritesItsTarget)
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"link", "target"}));
 }
 
+// What is written through is never replaced: devices, FIFOs, links to them
+// and names of descriptors (replacing /dev/stdout would break the system).
+TEST(OutputFile, DevicesFifosAndDescriptorNamesAreWrittenThrough)
+{
+    TempDir dir;
+    Write(dir.Path("file"), "x");
+    ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir.Path("fifo"), dir.Path("to_fifo"));
+    std::filesystem::create_symlink(dir.Path("file"), dir.Path("to_file"));
+    std::filesystem::create_symlink(dir.Path("nowhere"), dir.Path("dangling"));
+    std::filesystem::create_symlink("/proc/self/fd/1", dir.Path("to_stdout"));
+    for (const std::string through : {"/dev/null", "/dev/stdout", "/dev/fd/2", "fifo", "to_fifo", "to_stdout"})
+        EXPECT_TRUE(FileWritesThrough(through.starts_with("/") ? through : dir.Path(through))) << through;
+    for (const std::string replaced : {"file", "to_file", "dangling", "missing"})
+        EXPECT_FALSE(FileWritesThrough(dir.Path(replaced))) << replaced;
+}
+
 TEST(OutputFile, ANameOf255BytesHasRoomForItsHiddenFile)
 {
     TempDir dir;
