@@ -208,6 +208,34 @@ TEST(Race, AnOutputThatAppearsMeanwhileIsKeptWithoutForce)
     }
 }
 
+// Two runs that write one new output: the one that finishes second fails
+// and leaves the first one's file alone, as gzip's O_EXCL does.
+TEST(Race, OfTwoRunsWritingOneNewOutputTheSecondFails)
+{
+    const std::string packed = Cli({"pack", "-1", "-c", DataFile("alice29.txt")}).Out;
+    const std::string other = Cli({"pack", "-1", "-c", DataFile("paper4")}).Out;
+    TempDir dir;
+    RunSpec run;
+    run.Args = {"unpack", "-o", dir.Path("out")};
+    run.StdinPipe = true;
+    Process first(run);
+    Process second(run);
+    ASSERT_TRUE(first.Feed(packed.substr(0, packed.size() / 2)));
+    ASSERT_TRUE(second.Feed(other.substr(0, 8)));
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (dir.Entries().size() < 2 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(dir.Entries().size(), 2u) << "both are writing";
+    ASSERT_TRUE(first.Feed(packed.substr(packed.size() / 2)));
+    const RunResult a = first.Wait();
+    ASSERT_TRUE(second.Feed(other.substr(8)));
+    const RunResult b = second.Wait();
+    EXPECT_EQ(a.Status, 0) << Describe(a);
+    EXPECT_EQ(b.Status, 1) << Describe(b);
+    EXPECT_TRUE(ReadText(dir.Path("out")) == ReadText(DataFile("alice29.txt")));
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out"});
+}
+
 // ------------------------------------------------------------------ metadata
 
 // A private file stays private, and keeps its times, both ways; a replaced
@@ -257,18 +285,20 @@ TEST(Metadata, AFileFromStandardInputGetsAPlainCreatesMode)
 
 // ------------------------------------------------------------------ long names
 
-TEST(Names, AnOutputNameOf255BytesWorks)
+TEST(Names, OutputNamesOf248To255BytesWork)
 {
-    TempDir dir;
-    const std::string stem(246, 'n'); // stem + ".ZarvoPak" = 255 bytes
-    WriteText(dir.Path(stem + ".txt"), Text());
-    const RunResult packed = Cli({"pack", dir.Path(stem + ".txt")});
-    ASSERT_EQ(packed.Status, 0) << Describe(packed);
-    std::filesystem::remove(dir.Path(stem + ".txt"));
-    const RunResult unpacked = Cli({"unpack", dir.Path(stem + ".ZarvoPak")});
-    ASSERT_EQ(unpacked.Status, 0) << Describe(unpacked);
-    EXPECT_EQ(ReadText(dir.Path(stem + ".txt")), Text());
-    EXPECT_EQ(dir.Entries().size(), 2u);
+    for (const std::size_t length : {248u, 251u, 255u}) {
+        TempDir dir;
+        const std::string stem(length - 9, 'n'); // stem + ".ZarvoPak"
+        WriteText(dir.Path(stem + ".txt"), Text());
+        const RunResult packed = Cli({"pack", dir.Path(stem + ".txt")});
+        ASSERT_EQ(packed.Status, 0) << length << " " << Describe(packed);
+        std::filesystem::remove(dir.Path(stem + ".txt"));
+        const RunResult unpacked = Cli({"unpack", dir.Path(stem + ".ZarvoPak")});
+        ASSERT_EQ(unpacked.Status, 0) << length << " " << Describe(unpacked);
+        EXPECT_EQ(ReadText(dir.Path(stem + ".txt")), Text());
+        EXPECT_EQ(dir.Entries().size(), 2u);
+    }
 }
 
 // ------------------------------------------------------------------ messages
