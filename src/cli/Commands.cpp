@@ -11,12 +11,12 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
-#include <filesystem>
-#include <map>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <new>
 #include <sys/stat.h>
