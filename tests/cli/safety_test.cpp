@@ -324,6 +324,17 @@ TEST(Messages, NameTheFileAndTheSystemsReason)
         EXPECT_EQ(r.Status, 1) << c.Args[0];
         EXPECT_EQ(r.Err, "zarvopak: " + c.Err + "\n");
     }
+    // A write that the system refuses: its reason beside the component's text.
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (full >= 0) {
+        RunSpec run;
+        run.Args = {"pack", "-c", dir.Path("a.txt")};
+        run.StdoutFd = full;
+        const RunResult r = Cli(run);
+        ::close(full);
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(r.Err, "zarvopak: stdout: Lzrw1 : Error writing to output stream ! (No space left on device)\n");
+    }
     if (::geteuid() != 0) {
         ASSERT_EQ(::chmod(dir.Path("a.txt").c_str(), 0), 0);
         const RunResult r = Cli({"pack", dir.Path("a.txt")});
