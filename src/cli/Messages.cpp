@@ -30,7 +30,7 @@ std::string Reason(int error)
 
 std::string ComponentFailure(const std::string& message, const std::string& input)
 {
-    const TFileFailure& failure = LastFileFailure();
+    const TFileFailure failure = LastFileFailure();
     const std::string file = failure.Name.empty() ? InputName(input) : failure.Name;
     return file + ": " + message + Reason(failure.Error);
 }

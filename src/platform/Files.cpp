@@ -86,7 +86,18 @@ std::string BaseOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-thread_local TFileFailure gFailure;
+// The last failure, for messages; an operation may move its data on more
+// than one thread.
+struct LastFailure {
+    std::mutex lock;
+    TFileFailure failure;
+};
+
+LastFailure& Failure()
+{
+    static LastFailure last;
+    return last;
+}
 
 // Records errno for `name` and returns `result`, so a failing path reads
 // `return Failed(name, -1);`.
@@ -114,23 +125,29 @@ std::string NameOf(THandle fd)
 
 } // namespace
 
-const TFileFailure& LastFileFailure() noexcept
+TFileFailure LastFileFailure()
 {
-    return gFailure;
+    auto& last = Failure();
+    std::lock_guard guard(last.lock);
+    return last.failure;
 }
 
 void ClearFileFailure() noexcept
 {
-    gFailure.Name.clear();
-    gFailure.Error = 0;
+    auto& last = Failure();
+    std::lock_guard guard(last.lock);
+    last.failure.Name.clear();
+    last.failure.Error = 0;
 }
 
 void NoteFileFailure(const std::string& name, int error)
 {
     if (error == 0)
         return;
-    gFailure.Name = name;
-    gFailure.Error = error;
+    auto& last = Failure();
+    std::lock_guard guard(last.lock);
+    last.failure.Name = name;
+    last.failure.Error = error;
 }
 
 THandle FileOpen(const std::string& name)

@@ -67,15 +67,16 @@ bool FileCommit(THandle handle, const std::string& tempName, const std::string& 
 // permission bits given, or -1 when `like` is no regular file.
 int FileTakeMetadata(THandle out, int like);
 
-// The last failure of a file operation of this thread: the name concerned
-// (an output's target name, not its hidden one) and errno. Callers that
-// report failures to people clear it before an operation and read it after,
-// so that a message can name the file and the system's reason.
+// The last failure of a file operation of the process (whichever thread ran
+// it): the name concerned (an output's target name, not its hidden one) and
+// errno. Callers that report failures to people clear it before an
+// operation and read it after, so that a message can name the file and the
+// system's reason.
 struct TFileFailure {
     std::string Name;
     int Error = 0;
 };
-const TFileFailure& LastFileFailure() noexcept;
+TFileFailure LastFileFailure();
 void ClearFileFailure() noexcept;
 // Records a failure of the caller's own transfer (an errno of 0 is ignored).
 void NoteFileFailure(const std::string& name, int error);
