@@ -28,6 +28,8 @@ public:
     void SetCompressMode(TCompressMode mode) noexcept { FComponent.SetCompressMode(mode); }
     void SetThreshold(std::int32_t threshold) noexcept { FComponent.SetThreshold(threshold); }
     void SetThreads(std::int32_t threads) noexcept { FComponent.SetThreads(threads); }
+    void SetLevel(std::int32_t level) noexcept { FComponent.SetLevel(level); }
+    void SetExistingOutput(TExisting rule) noexcept { FComponent.SetExistingOutput(rule); }
 
     std::int32_t Compress() { return FComponent.Compress(); }
     std::int32_t Decompress() { return FComponent.Decompress(); }

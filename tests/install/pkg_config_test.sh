@@ -26,7 +26,7 @@ g++ $flags -o "$work/pack_in_memory" "$source_dir/examples/pack_in_memory.cpp" $
 for text in alice29.txt xargs.1; do
     cp "$source_dir/tests/data/$text" "$work/$text"
     "$work/pack_in_memory" "$work/$text" "$work/$text.api" >/dev/null || fail "the example failed on $text"
-    "$prefix/bin/zarvopak" pack -q -m good "$work/$text" "$work/$text.tool" || fail "zarvopak pack failed on $text"
+    "$prefix/bin/zarvopak" pack -q -m good -o "$work/$text.tool" "$work/$text" || fail "zarvopak pack failed on $text"
     cmp "$work/$text.api" "$work/$text.tool" || fail "$text: the one-call API and the tool pack differently"
 done
 
