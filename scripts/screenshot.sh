@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Takes docs/screenshot.png: the real ZarvoPaker window under Xvfb with a
-# packed text on screen. The program packs docs/przyklad.txt through its
+# Takes doc/screenshot.png: the real ZarvoPaker window under Xvfb with a
+# packed text on screen. The program packs doc/przyklad.txt through its
 # toolbar and file dialog, as a person would, and is then started again with
 # the .ZarvoPak file on its command line, as a file manager starts it.
 # Builds nothing: build first (see README). Needs xvfb-run, xdotool and
@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bin=$PWD/build/bin/ZarvoPaker
-out=$PWD/docs/screenshot.png
+out=$PWD/doc/screenshot.png
 [ -x "$bin" ] || { echo "No $bin: build first (cmake -S . -B build -G Ninja && cmake --build build -j2)" >&2; exit 1; }
 for tool in xvfb-run xdotool import xwininfo; do
   command -v "$tool" >/dev/null || { echo "Missing $tool (packages xvfb, xdotool, imagemagick, x11-utils)" >&2; exit 1; }
@@ -17,7 +17,7 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp docs/przyklad.txt "$work/"
+cp doc/przyklad.txt "$work/"
 mkdir -m 700 "$work/run"
 export XDG_RUNTIME_DIR="$work/run" LANG=C.UTF-8 LC_ALL=C.UTF-8
 
