@@ -1,5 +1,12 @@
 #include "app/Display.h"
 
+#include "platform/Exception.h"
+
+#include <QStringDecoder>
+
+#include <array>
+#include <memory>
+
 #include <QLocale>
 
 namespace zarvo {
@@ -75,7 +82,9 @@ bool IsUtf8(std::string_view bytes) noexcept
 
 QString DecodeUtf8(std::string_view bytes)
 {
-    QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    // A byte-order mark is text like any other: shown, and saved again.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    QString text = utf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
     ShowNulls(text);
     return text;
 }
@@ -97,14 +106,17 @@ QString DisplayText(std::string_view bytes)
     return IsUtf8(bytes) ? DecodeUtf8(bytes) : DecodeWindows1250(bytes);
 }
 
+TTextEncoding ListEncoding(const TStringList& list)
+{
+    for (const auto& line : list.Lines())
+        if (!IsUtf8(line))
+            return TTextEncoding::Windows1250;
+    return TTextEncoding::Utf8;
+}
+
 QStringList DisplayLines(const TStringList& list)
 {
-    bool utf8 = true;
-    for (const auto& line : list.Lines())
-        if (!IsUtf8(line)) {
-            utf8 = false;
-            break;
-        }
+    const bool utf8 = ListEncoding(list) == TTextEncoding::Utf8;
     QStringList lines;
     lines.reserve(list.Count());
     for (const auto& line : list.Lines())
@@ -112,16 +124,84 @@ QStringList DisplayLines(const TStringList& list)
     return lines;
 }
 
-QString LinesText(long long count)
+QString ShownText(const TStringList& list, TTextEncoding encoding)
+{
+    // Neither character set gives more UTF-16 units than bytes.
+    qsizetype room = 0;
+    for (const auto& line : list.Lines())
+        room += static_cast<qsizetype>(line.size()) + 1;
+    QString text(room, Qt::Uninitialized);
+    QChar* out = text.data();
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    bool first = true;
+    for (const auto& line : list.Lines()) {
+        if (!first)
+            *out++ = QChar(u'\n');
+        first = false;
+        if (encoding == TTextEncoding::Utf8) {
+            out = utf8.appendToBuffer(out, QByteArrayView(line.data(), static_cast<qsizetype>(line.size())));
+            continue;
+        }
+        for (const char ch : line) {
+            const auto b = static_cast<unsigned char>(ch);
+            *out++ = QChar(b < 0x80 ? char16_t(b) : Cp1250High[b - 0x80]);
+        }
+    }
+    text.truncate(out - text.constData());
+    ShowNulls(text);
+    return text;
+}
+
+std::string EncodeShown(const QString& text, TTextEncoding encoding)
+{
+    QString bytesAsShown = text;
+    bytesAsShown.replace(QChar(SymbolForNull), QChar(u'\0'));
+    if (encoding == TTextEncoding::Utf8)
+        return bytesAsShown.toUtf8().toStdString();
+
+    // Every character Windows-1250 has, with its byte; 0 for none.
+    static const std::unique_ptr<std::array<std::uint8_t, 0x10000>> bytes = [] {
+        auto table = std::make_unique<std::array<std::uint8_t, 0x10000>>();
+        for (int b = 0x80; b < 0x100; ++b)
+            if (Cp1250High[b - 0x80] != 0xFFFD)
+                (*table)[Cp1250High[b - 0x80]] = static_cast<std::uint8_t>(b);
+        return table;
+    }();
+    std::string out(static_cast<std::size_t>(bytesAsShown.size()), '\0');
+    for (qsizetype i = 0; i < bytesAsShown.size(); ++i) {
+        const char16_t c = bytesAsShown[i].unicode();
+        const std::uint8_t b = c < 0x80 ? static_cast<std::uint8_t>(c) : (*bytes)[c];
+        if (c >= 0x80 && b == 0) {
+            const qsizetype line = text.left(i).count(QChar(u'\n')) + 1;
+            const bool pair = QChar::isHighSurrogate(c) && i + 1 < text.size();
+            const char32_t code = pair ? QChar::surrogateToUcs4(c, text[i + 1].unicode()) : c;
+            throw Exception(QStringLiteral("Znaku „%1” (U+%2) w wierszu %3 nie da się zapisać w kodowaniu "
+                                           "Windows-1250, w którym tekst jest pokazany")
+                                .arg(text.mid(i, pair ? 2 : 1),
+                                     QString::number(code, 16).toUpper().rightJustified(4, QChar(u'0')))
+                                .arg(line)
+                                .toStdString());
+        }
+        out[static_cast<std::size_t>(i)] = static_cast<char>(b);
+    }
+    return out;
+}
+
+QString PluralText(long long count, const char* one, const char* few, const char* many)
 {
     const long long tens = count % 100;
     const long long units = count % 10;
-    const char* word = "wierszy";
+    const char* word = many;
     if (count == 1)
-        word = "wiersz";
+        word = one;
     else if (units >= 2 && units <= 4 && (tens < 12 || tens > 14))
-        word = "wiersze";
-    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(word));
+        word = few;
+    return QStringLiteral("%1 %2").arg(count).arg(QString::fromUtf8(word));
+}
+
+QString LinesText(long long count)
+{
+    return PluralText(count, "wiersz", "wiersze", "wierszy");
 }
 
 QString BytesText(long long count)

@@ -264,12 +264,16 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& name)
     return data;
 }
 
-void WriteWholeFile(const std::string& name, const void* data, std::size_t size)
+void WriteWholeFile(const std::string& name, const void* data, std::size_t size, int mode)
 {
     std::string temp;
     const THandle h = FileCreateBeside(name, temp);
     if (h <= 0)
         throw Exception("Cannot create file \"" + name + "\". " + std::strerror(errno));
+    // Set before the rename, so the file never shows under its name with
+    // looser permissions than asked for.
+    if (mode >= 0 && !temp.empty())
+        ::fchmod(h, static_cast<mode_t>(mode) & 0777);
     const auto* p = static_cast<const std::uint8_t*>(data);
     std::size_t done = 0;
     bool ok = true;

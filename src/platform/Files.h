@@ -47,9 +47,11 @@ bool FileExists(const std::string& name);
 std::int64_t FileLength(const std::string& name);
 
 // Whole-file helpers for the memory-stream users. Both raise Exception with a
-// message that names the file. WriteWholeFile writes beside and renames.
+// message that names the file. WriteWholeFile writes beside and renames; the
+// new file gets the permission bits `mode` (setuid, setgid and sticky bits
+// dropped) when it is 0 or more, else the mode a plain create gives.
 std::vector<std::uint8_t> ReadWholeFile(const std::string& name);
-void WriteWholeFile(const std::string& name, const void* data, std::size_t size);
+void WriteWholeFile(const std::string& name, const void* data, std::size_t size, int mode = -1);
 
 // The folder of the running program, with a trailing slash.
 std::string ProgramDirectory();
