@@ -7,7 +7,6 @@
 #include <array>
 #include <memory>
 
-#include <QLocale>
 
 namespace zarvo {
 
@@ -187,6 +186,17 @@ std::string EncodeShown(const QString& text, TTextEncoding encoding)
     return out;
 }
 
+QString GroupedNumber(long long count)
+{
+    // As Polish writes numbers: groups of three from five digits up, parted
+    // by a no-break space ("1234", "12 345", "2 147 483 647").
+    QString digits = QString::number(count < 0 ? -count : count);
+    if (digits.size() > 4)
+        for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+            digits.insert(at, QChar(0x00A0));
+    return count < 0 ? QStringLiteral("-") + digits : digits;
+}
+
 QString PluralText(long long count, const char* one, const char* few, const char* many)
 {
     const long long tens = count % 100;
@@ -196,7 +206,7 @@ QString PluralText(long long count, const char* one, const char* few, const char
         word = one;
     else if (units >= 2 && units <= 4 && (tens < 12 || tens > 14))
         word = few;
-    return QStringLiteral("%1 %2").arg(count).arg(QString::fromUtf8(word));
+    return QStringLiteral("%1 %2").arg(GroupedNumber(count), QString::fromUtf8(word));
 }
 
 QString LinesText(long long count)
@@ -206,7 +216,7 @@ QString LinesText(long long count)
 
 QString BytesText(long long count)
 {
-    return QLocale(QLocale::Polish, QLocale::Poland).toString(count) + QStringLiteral(" B");
+    return GroupedNumber(count) + QStringLiteral(" B");
 }
 
 } // namespace zarvo

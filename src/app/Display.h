@@ -41,8 +41,10 @@ QString ShownText(const TStringList& list, TTextEncoding encoding);
 // character and its line when Windows-1250 has no byte for a character.
 std::string EncodeShown(const QString& text, TTextEncoding encoding);
 
-// A count with the Polish plural form of its noun: `one` for 1, `few` for
-// 2-4, 22-24, ... (not 12-14), `many` for the rest.
+// A number as Polish writes it: "1234", "12 345" (with a no-break space).
+QString GroupedNumber(long long count);
+// A count, grouped so, with the Polish plural form of its
+// noun: `one` for 1, `few` for 2-4, 22-24, ... (not 12-14), `many` for the rest.
 QString PluralText(long long count, const char* one, const char* few, const char* many);
 // Polish plural of "wiersz" for a count, e.g. "1 wiersz", "3 wiersze", "5 wierszy".
 QString LinesText(long long count);

@@ -34,6 +34,10 @@ std::int64_t RegularFileLength(const std::string& fileName)
 
 const QString Limit = QStringLiteral("%1 MiB").arg(MaxShownTextSize >> 20);
 
+const char* const PackAdvice = "Większe teksty pakuje polecenie „zarvopak pack” (do 2 GiB), "
+                               "a rozpakowuje „zarvopak cat”, które radzi sobie z tekstem dowolnej wielkości";
+const char* const UnpackAdvice = "Polecenie „zarvopak cat” rozpakowuje tekst dowolnej wielkości";
+
 } // namespace
 
 QString SizeText(std::int64_t bytes)
@@ -51,10 +55,8 @@ void CheckTextToPack(const std::string& fileName)
 {
     const std::int64_t length = RegularFileLength(fileName);
     if (length > MaxShownTextSize)
-        Refuse(QStringLiteral("Plik %1 ma %2, a okno pakuje i pokazuje teksty do %3. "
-                              "Większe teksty pakuje polecenie „zarvopak pack” (do 2 GiB), "
-                              "a rozpakowuje „zarvopak cat”, które radzi sobie z tekstem dowolnej wielkości")
-                   .arg(QuotedFileName(fileName), SizeText(length), Limit));
+        Refuse(QStringLiteral("Plik %1 ma %2, a okno pakuje i pokazuje teksty do %3. %4")
+                   .arg(QuotedFileName(fileName), SizeText(length), Limit, QString::fromUtf8(PackAdvice)));
 }
 
 void CheckPackedToShow(const std::string& fileName)
@@ -62,7 +64,7 @@ void CheckPackedToShow(const std::string& fileName)
     const std::int64_t length = RegularFileLength(fileName);
     if (length < 0)
         return;
-    const QString advice = QStringLiteral("Polecenie „zarvopak cat” rozpakowuje tekst dowolnej wielkości");
+    const QString advice = QString::fromUtf8(UnpackAdvice);
     if (length > MaxShownPackedSize)
         Refuse(QStringLiteral("Plik %1 ma %2, więcej niż spakowany tekst, który okno może pokazać (do %3). %4")
                    .arg(QuotedFileName(fileName), SizeText(length), Limit, advice));
@@ -82,6 +84,36 @@ void CheckPackedToShow(const std::string& fileName)
     if (header.Size > MaxShownTextSize)
         Refuse(QStringLiteral("Tekst w pliku %1 ma %2, a okno pokazuje teksty do %3. %4")
                    .arg(QuotedFileName(fileName), SizeText(header.Size), Limit, advice));
+}
+
+std::int64_t CountLines(std::string_view text) noexcept
+{
+    std::int64_t lines = 0;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char c = *p++;
+        if (c == '\n') {
+            ++lines;
+        } else if (c == '\r') {
+            ++lines;
+            if (p < end && *p == '\n')
+                ++p;
+        }
+    }
+    if (!text.empty() && text.back() != '\n' && text.back() != '\r')
+        ++lines;
+    return lines;
+}
+
+void CheckLinesToShow(const std::string& fileName, std::string_view text, bool packing)
+{
+    const std::int64_t lines = CountLines(text);
+    if (lines <= MaxShownLines)
+        return;
+    Refuse(QStringLiteral("Tekst w pliku %1 ma %2, a okno pokazuje teksty do %3 wierszy. %4")
+               .arg(QuotedFileName(fileName), PluralText(lines, "wiersz", "wiersze", "wierszy"),
+                    GroupedNumber(MaxShownLines), QString::fromUtf8(packing ? PackAdvice : UnpackAdvice)));
 }
 
 } // namespace zarvo

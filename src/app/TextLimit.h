@@ -1,21 +1,27 @@
 // How much text the window takes on. Showing a text costs a multiple of its
-// size (the lines as read, the text area's own copy in UTF-16 and its line
-// records), so the window refuses texts above MaxShownTextSize before it
-// takes any memory for them: it looks at a packed file's header and a text
-// file's length first. The command-line tool streams and has no such limit.
+// size (the lines as read, the text area's own copy in UTF-16) and a share
+// for each line (its record in the list and in the text area), so the window
+// refuses texts above MaxShownTextSize before it takes any memory for them:
+// it looks at a packed file's header and a text file's length first. Texts of
+// more than MaxShownLines lines are refused once read, before they are split
+// into lines. The command-line tool streams and has no such limit.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <QString>
 
 namespace zarvo {
 
-// 64 MiB. Showing a text takes about 11 bytes of memory per byte shown at
-// most (measured with scripts/window-memory.sh), so the window stays below
-// about 750 MB.
+// Measured with scripts/window-memory.sh: showing a text takes about 7 to 10
+// bytes of memory per byte of text with lines of 130 to 50 bytes, and about
+// 145 bytes per line for the shortest lines. At 64 MiB of text and 2 million
+// lines the window thus stays within about 700 MB, and a usual 64 MiB text
+// takes about 500 MB.
 inline constexpr std::int64_t MaxShownTextSize = std::int64_t{64} << 20;
+inline constexpr std::int64_t MaxShownLines = 2'000'000;
 
 // A packed file of the largest text shown is never longer than this: the
 // codecs grow an incompressible text by far less.
@@ -27,6 +33,12 @@ inline constexpr std::int64_t MaxShownPackedSize = 2 * MaxShownTextSize;
 // passes, so that reading it fails with the usual message.
 void CheckTextToPack(const std::string& fileName);
 void CheckPackedToShow(const std::string& fileName);
+// The same for the lines of a text read from `fileName`, counted as the
+// string list splits them; `packing` tells which advice the message gives.
+void CheckLinesToShow(const std::string& fileName, std::string_view text, bool packing);
+// Lines as the string list splits them: CR LF, a lone CR or a lone LF ends
+// one, and a last line without an ending counts too.
+std::int64_t CountLines(std::string_view text) noexcept;
 
 // "2 147 483 648 B (2,0 GiB)"
 QString SizeText(std::int64_t bytes);

@@ -59,7 +59,7 @@ void TPaker::Pack(int mode)
     FDstStream->SaveToFile(FPackedName, mode);
 }
 
-void TPaker::Unpack(TStringList& List)
+void TPaker::Unpack(TStringList& List, const std::function<void(std::string_view text)>& check)
 {
     FSrcStream->LoadFromFile(FPackedName);
     FSrcStream->SetPosition(0);
@@ -69,8 +69,11 @@ void TPaker::Unpack(TStringList& List)
     Decompress();
     // The whole stream is the text: split it where it lies rather than copy
     // it first, as a large text would otherwise be held twice.
-    List.SetText(std::string_view(reinterpret_cast<const char*>(FDstStream->Memory()),
-                                  static_cast<std::size_t>(FDstStream->Size())));
+    const std::string_view text(reinterpret_cast<const char*>(FDstStream->Memory()),
+                                static_cast<std::size_t>(FDstStream->Size()));
+    if (check)
+        check(text);
+    List.SetText(text);
     FDstStream->SetPosition(FDstStream->Size());
 }
 
@@ -416,13 +419,21 @@ void TForm1::PackFile(const std::string& chosen)
 
     FListShown = false;
     Memo1->clear();
+    // Both reads count the lines before splitting them: each line shown
+    // costs memory of its own, however short.
+    auto load = [&chosen](TStringList& list) {
+        const std::vector<std::uint8_t> bytes = ReadWholeFile(chosen);
+        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        CheckLinesToShow(chosen, text, true);
+        list.SetText(text);
+    };
     {
         TStringList shown;
-        shown.LoadFromFile(chosen);
+        load(shown);
         ShowLines(shown, chosen);
     }
     TextList->Clear();
-    TextList->LoadFromFile(chosen);
+    load(*TextList);
     FListShown = true;
 
     const std::string packedName = ChangeFileExt(chosen, ".ZarvoPak");
@@ -462,7 +473,7 @@ void TForm1::UnpackFile(const std::string& name)
         TViewAttachment attached(paker, progress);
         FListShown = false;
         TextList->Clear();
-        paker.Unpack(*TextList);
+        paker.Unpack(*TextList, [&name](std::string_view text) { CheckLinesToShow(name, text, false); });
         packedSize = paker.FSrcStream->Size();
         textSize = paker.FDstStream->Size();
     } // the packed and unpacked bytes are given back before the text is shown

@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QMimeData;
@@ -47,8 +48,9 @@ public:
     // the new file's permission bits as WriteWholeFile takes them.
     void Pack(int mode = -1);
     // Loads the packed file FPackedName and replaces the lines of `List` with
-    // the unpacked text. On failure `List` is left as it was.
-    void Unpack(TStringList& List);
+    // the unpacked text. `check`, when given, sees the text first and may
+    // refuse it by raising. On failure `List` is left as it was.
+    void Unpack(TStringList& List, const std::function<void(std::string_view text)>& check = {});
 
     std::string FPackedName;
     std::unique_ptr<TMemoryStream> FSrcStream; // the caller writes the text to pack here

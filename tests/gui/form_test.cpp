@@ -673,6 +673,37 @@ private slots:
         QCOMPARE(Listing(dir.path()), files);
     }
 
+    // Every line costs memory of its own: a text of too many lines is refused
+    // once read, before it is split into lines.
+    void tooManyLinesAreRefused_data()
+    {
+        QTest::addColumn<bool>("packing");
+        QTest::newRow("pack") << true;
+        QTest::newRow("unpack") << false;
+    }
+    void tooManyLinesAreRefused()
+    {
+        QFETCH(bool, packing);
+        const std::string text(std::size_t(MaxShownLines + 1), '\n');
+        const QString name = packing ? "lines.txt" : "lines.ZarvoPak";
+        WriteFile(path(name), packing ? text : PackedBy(text, TCompressMode::Fast));
+        const QStringList files = Listing(dir.path());
+        form->Memo1->setPlainText("still here");
+        auto& errors = *recorder;
+        choose(name);
+        LargestAllocation = 0;
+        packing ? pack() : unpack();
+        QVERIFY2(LargestAllocation < (16u << 20), qPrintable(QString::number(LargestAllocation)));
+        QCOMPARE(errors.texts.size(), 1);
+        QVERIFY2(errors.texts[0].startsWith(QStringLiteral("Tekst w pliku „%1” ma 2\u00A0000\u00A0001 wierszy, a okno "
+                                                           "pokazuje teksty do 2\u00A0000\u00A0000 wierszy.")
+                                                .arg(name)),
+                 qPrintable(errors.texts[0]));
+        QVERIFY(errors.texts[0].contains(QStringLiteral("„zarvopak cat”")));
+        QCOMPARE(Listing(dir.path()), files);
+        QCOMPARE(packing ? memo().isEmpty() : memo() == QStringLiteral("still here"), true);
+    }
+
     // At the limit a file is taken: it fails, if at all, for what it holds.
     void aHeaderAtTheLimitIsTaken()
     {

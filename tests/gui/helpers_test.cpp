@@ -5,6 +5,7 @@
 #include "app/Dialogs.h"
 #include "app/Display.h"
 #include "app/ErrorDisplay.h"
+#include "app/TextLimit.h"
 #include "app/Unit1.h"
 #include "platform/Exception.h"
 
@@ -153,6 +154,23 @@ private slots:
         QCOMPARE(QLocale().language(), QLocale::Polish);
     }
 
+    // Lines counted as the string list splits them, without splitting.
+    void countLines_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n");
+        QTest::newRow("lone CR and LF, last without ending") << QByteArray("a\rb\n\nc");
+        QTest::newRow("CR at the end") << QByteArray("a\r\n\r");
+        QTest::newRow("only endings") << QByteArray("\n\r\n\r\r\n");
+    }
+    void countLines()
+    {
+        QFETCH(QByteArray, text);
+        const std::string_view view(text.constData(), static_cast<std::size_t>(text.size()));
+        QCOMPARE(CountLines(view), std::int64_t(TStringList::SplitLines(view).size()));
+    }
+
     void errorBoxAddsAFullStop_data()
     {
         QTest::addColumn<QString>("message");
@@ -215,6 +233,10 @@ private slots:
         QCOMPARE(LinesText(22), QStringLiteral("22 wiersze"));
         QCOMPARE(LinesText(112), QStringLiteral("112 wierszy"));
         QCOMPARE(PluralText(4, "plik", "pliki", "plików"), QStringLiteral("4 pliki"));
+        QCOMPARE(LinesText(2000002), QStringLiteral("2\u00A0000\u00A0002 wiersze"));
+        QCOMPARE(BytesText(1234), QStringLiteral("1234 B"));
+        QCOMPARE(BytesText(12345), QStringLiteral("12\u00A0345 B"));
+        QCOMPARE(BytesText(2147483647), QStringLiteral("2\u00A0147\u00A0483\u00A0647 B"));
     }
 };
 

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Measures the window's peak memory (VmHWM) while it shows a text: for each
+# size in MiB, a text of that size is made from lines of SOURCE (default
+# doc/przyklad.txt, repeated), packed with zarvopak, and opened in the real
+# window under Xvfb as a file manager opens it. Prints the peak, the peak of
+# the empty window, and the memory per MiB shown.
+# Usage: scripts/window-memory.sh [-s SOURCE] SIZE_MIB...
+# Builds nothing: build first. Needs xvfb-run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+source=doc/przyklad.txt
+if [ "${1:-}" = -s ]; then source=$2; shift 2; fi
+[ $# -gt 0 ] || { echo "usage: $0 [-s SOURCE] SIZE_MIB..." >&2; exit 2; }
+bin=$PWD/build/bin/ZarvoPaker
+cli=$PWD/build/bin/zarvopak
+[ -x "$bin" ] && [ -x "$cli" ] || { echo "build first" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -m 700 "$work/run"
+export XDG_RUNTIME_DIR="$work/run"
+
+# Peak memory in KiB of the window showing $1, read once it has gone idle.
+peak() {
+  xvfb-run -a -s '-screen 0 1024x768x24 -nolisten tcp' bash -eu -c '
+    "$1" "$2" & pid=$!
+    ticks() { awk "{print \$14 + \$15}" /proc/$pid/stat; }
+    last=-1 same=0
+    for _ in $(seq 600); do
+      sleep 0.5
+      now=$(ticks)
+      if [ "$now" = "$last" ]; then same=$((same + 1)); else same=0; fi
+      last=$now
+      [ $same -ge 3 ] && break
+    done
+    awk "/VmHWM/ {print \$2}" /proc/$pid/status
+    kill $pid; wait $pid 2>/dev/null || true' sh "$bin" "$1"
+}
+
+: > "$work/empty.txt"
+"$cli" pack -q -m fast "$work/empty.txt" "$work/empty.ZarvoPak"
+base=$(peak "$work/empty.ZarvoPak")
+printf 'empty window: %d MiB peak\n' $((base / 1024))
+printf '%8s %8s %10s %12s\n' "text MiB" lines "peak MiB" "MiB per MiB"
+for mib in "$@"; do
+  text=$work/t$mib.txt
+  cp "$source" "$text"
+  while [ "$(stat -c %s "$text")" -lt $((mib << 20)) ]; do cat "$text" "$text" > "$text.2"; mv "$text.2" "$text"; done
+  head -c $((mib << 20)) "$text" > "$text.cut" && mv "$text.cut" "$text"
+  "$cli" pack -q -m fast -f "$text" "$work/t.ZarvoPak"
+  lines=$(wc -l < "$text")
+  rm -f "$text"
+  kib=$(peak "$work/t.ZarvoPak")
+  awk -v m="$mib" -v l="$lines" -v k="$kib" -v b="$base" \
+    'BEGIN { printf "%8d %8d %10.0f %12.1f\n", m, l, k / 1024, (k - b) / 1024 / m }'
+done
