@@ -121,6 +121,12 @@ class FormTest : public QObject {
     void unpack() { form->UnpackAction()->trigger(); }
     QString memo() const { return form->Memo1->toPlainText(); }
     std::vector<std::string> list() const { return TextList ? TextList->Lines() : std::vector<std::string>{}; }
+    static void bothCommands()
+    {
+        QTest::addColumn<bool>("packing");
+        QTest::newRow("pack") << true;
+        QTest::newRow("unpack") << false;
+    }
 
 private slots:
     void initTestCase() { Application.Title = "ZarvoPaker"; }
@@ -504,12 +510,7 @@ private slots:
         QCOMPARE(dialog.FileName, file("typed.md"));
     }
 
-    void cancelChangesNothing_data()
-    {
-        QTest::addColumn<bool>("packing");
-        QTest::newRow("pack") << true;
-        QTest::newRow("unpack") << false;
-    }
+    void cancelChangesNothing_data() { bothCommands(); }
     void cancelChangesNothing()
     {
         QFETCH(bool, packing);
@@ -675,12 +676,7 @@ private slots:
 
     // Every line costs memory of its own: a text of too many lines is refused
     // once read, before it is split into lines.
-    void tooManyLinesAreRefused_data()
-    {
-        QTest::addColumn<bool>("packing");
-        QTest::newRow("pack") << true;
-        QTest::newRow("unpack") << false;
-    }
+    void tooManyLinesAreRefused_data() { bothCommands(); }
     void tooManyLinesAreRefused()
     {
         QFETCH(bool, packing);
