@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 
 #include <array>
+#include <limits>
 #include <memory>
 
 
@@ -123,31 +124,47 @@ QStringList DisplayLines(const TStringList& list)
     return lines;
 }
 
-QString ShownText(const TStringList& list, TTextEncoding encoding)
+void ForEachShownPiece(const TStringList& list, TTextEncoding encoding, qsizetype pieceSize,
+                       const std::function<void(const QString& piece)>& take)
 {
-    // Neither character set gives more UTF-16 units than bytes.
-    qsizetype room = 0;
-    for (const auto& line : list.Lines())
-        room += static_cast<qsizetype>(line.size()) + 1;
-    QString text(room, Qt::Uninitialized);
-    QChar* out = text.data();
     QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    QString piece;
+    auto flush = [&] {
+        ShowNulls(piece);
+        take(piece);
+        piece.resize(0); // keeps its room for the next piece
+    };
     bool first = true;
     for (const auto& line : list.Lines()) {
+        // Neither character set gives more UTF-16 units than bytes.
+        const qsizetype room = static_cast<qsizetype>(line.size()) + 1;
+        if (!piece.isEmpty() && piece.size() + room > pieceSize)
+            flush();
+        const qsizetype at = piece.size();
+        piece.resize(at + room);
+        QChar* out = piece.data() + at;
         if (!first)
             *out++ = QChar(u'\n');
         first = false;
         if (encoding == TTextEncoding::Utf8) {
             out = utf8.appendToBuffer(out, QByteArrayView(line.data(), static_cast<qsizetype>(line.size())));
-            continue;
+        } else {
+            for (const char ch : line) {
+                const auto b = static_cast<unsigned char>(ch);
+                *out++ = QChar(b < 0x80 ? char16_t(b) : Cp1250High[b - 0x80]);
+            }
         }
-        for (const char ch : line) {
-            const auto b = static_cast<unsigned char>(ch);
-            *out++ = QChar(b < 0x80 ? char16_t(b) : Cp1250High[b - 0x80]);
-        }
+        piece.truncate(out - piece.constData());
     }
-    text.truncate(out - text.constData());
-    ShowNulls(text);
+    if (!piece.isEmpty())
+        flush();
+}
+
+QString ShownText(const TStringList& list, TTextEncoding encoding)
+{
+    QString text;
+    ForEachShownPiece(list, encoding, std::numeric_limits<qsizetype>::max(),
+                      [&text](const QString& piece) { text += piece; });
     return text;
 }
 

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -32,9 +33,13 @@ TTextEncoding ListEncoding(const TStringList& list);
 
 // The lines of a list as the text area shows them.
 QStringList DisplayLines(const TStringList& list);
-// The same lines joined by "\n" into one text, built in place: a large text
-// is never held as a list of pieces beside the whole.
+// The same lines joined by "\n" into one text.
 QString ShownText(const TStringList& list, TTextEncoding encoding);
+// The same text handed over in pieces of about `pieceSize` UTF-16 units (a
+// longer line makes a longer piece), so that the text area can take a large
+// text without a whole second copy beside its own.
+void ForEachShownPiece(const TStringList& list, TTextEncoding encoding, qsizetype pieceSize,
+                       const std::function<void(const QString& piece)>& take);
 
 // Text as shown turned back into bytes in the character set it was shown in;
 // the symbol for NUL becomes a zero byte again. Raises Exception naming the

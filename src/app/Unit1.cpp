@@ -20,6 +20,8 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -391,7 +393,20 @@ void TForm1::ShowLines(const TStringList& lines, const std::string& source)
 {
     FShownEncoding = ListEncoding(lines);
     FShownSource = source;
-    Memo1->setPlainText(ShownText(lines, FShownEncoding));
+    // As setPlainText, but in pieces: the text area keeps its own copy of
+    // the text, and a whole second one beside it would double the peak.
+    QTextDocument* document = Memo1->document();
+    document->clear();
+    document->setUndoRedoEnabled(false);
+    {
+        QTextCursor cursor(document);
+        cursor.beginEditBlock();
+        ForEachShownPiece(lines, FShownEncoding, 1 << 20, [&cursor](const QString& piece) { cursor.insertText(piece); });
+        cursor.endEditBlock();
+    }
+    document->setUndoRedoEnabled(true);
+    document->setModified(false);
+    Memo1->moveCursor(QTextCursor::Start);
 }
 
 void TForm1::ShowStatus(const QString& text)

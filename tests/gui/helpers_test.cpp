@@ -91,7 +91,13 @@ private slots:
         TStringList list;
         list.SetText(text.toStdString());
         QCOMPARE(int(ListEncoding(list)), encoding);
-        QCOMPARE(ShownText(list, ListEncoding(list)), DisplayLines(list).join(QChar(u'\n')));
+        const QString joined = DisplayLines(list).join(QChar(u'\n'));
+        QCOMPARE(ShownText(list, ListEncoding(list)), joined);
+        // In pieces of a few units (each at least a line) the text is the same.
+        QStringList pieces;
+        ForEachShownPiece(list, ListEncoding(list), 3, [&pieces](const QString& piece) { pieces.append(piece); });
+        QCOMPARE(pieces.join(QString()), joined);
+        QVERIFY(pieces.size() >= std::min<qsizetype>(2, list.Count()));
     }
 
     // What is shown goes back to the same bytes, zero bytes included; a
