@@ -2,14 +2,17 @@
 # Measures the window's peak memory (VmHWM) while it shows a text: for each
 # size in MiB, a text of that size is made from lines of SOURCE (default
 # doc/przyklad.txt, repeated), packed with zarvopak, and opened in the real
-# window under Xvfb as a file manager opens it. Prints the peak, the peak of
-# the empty window, and the memory per MiB shown.
-# Usage: scripts/window-memory.sh [-s SOURCE] SIZE_MIB...
-# Builds nothing: build first. Needs xvfb-run.
+# window under Xvfb as a file manager opens it; with -p the window packs the
+# text instead, chosen in its file dialog. Prints the peak, the peak of the
+# empty window, and the memory per MiB shown.
+# Usage: scripts/window-memory.sh [-p] [-s SOURCE] SIZE_MIB...
+# Builds nothing: build first. Needs xvfb-run (and xdotool for -p).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source=doc/przyklad.txt
+packing=0
+if [ "${1:-}" = -p ]; then packing=1; shift; fi
 if [ "${1:-}" = -s ]; then source=$2; shift 2; fi
 [ $# -gt 0 ] || { echo "usage: $0 [-s SOURCE] SIZE_MIB..." >&2; exit 2; }
 bin=$PWD/build/bin/ZarvoPaker
@@ -21,10 +24,31 @@ trap 'rm -rf "$work"' EXIT
 mkdir -m 700 "$work/run"
 export XDG_RUNTIME_DIR="$work/run"
 
-# Peak memory in KiB of the window showing $1, read once it has gone idle.
+# Peak memory in KiB of the window showing $1 (packing it when $2 is 1),
+# read once it has gone idle.
 peak() {
   xvfb-run -a -s '-screen 0 1024x768x24 -nolisten tcp' bash -eu -c '
-    "$1" "$2" & pid=$!
+    if [ "$3" = 1 ]; then
+      "$1" & pid=$!
+      window() {
+        for _ in $(seq 100); do
+          id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
+          [ -n "$id" ] && { echo "$id"; return 0; }
+          sleep 0.1
+        done
+        return 1
+      }
+      win=$(window "^ZarvoPaker ")
+      sleep 0.5
+      xdotool mousemove --window "$win" 14 34 click 1
+      dialog=$(window "^Otw")
+      xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+      sleep 0.3
+      xdotool type --window "$dialog" --delay 10 "$2"
+      xdotool key --window "$dialog" Return
+    else
+      "$1" "$2" & pid=$!
+    fi
     ticks() { awk "{print \$14 + \$15}" /proc/$pid/stat; }
     last=-1 same=0
     for _ in $(seq 600); do
@@ -35,7 +59,7 @@ peak() {
       [ $same -ge 3 ] && break
     done
     awk "/VmHWM/ {print \$2}" /proc/$pid/status
-    kill $pid; wait $pid 2>/dev/null || true' sh "$bin" "$1"
+    kill $pid; wait $pid 2>/dev/null || true' sh "$bin" "$1" "${2:-0}"
 }
 
 : > "$work/empty.txt"
@@ -48,10 +72,14 @@ for mib in "$@"; do
   cp "$source" "$text"
   while [ "$(stat -c %s "$text")" -lt $((mib << 20)) ]; do cat "$text" "$text" > "$text.2"; mv "$text.2" "$text"; done
   head -c $((mib << 20)) "$text" > "$text.cut" && mv "$text.cut" "$text"
-  "$cli" pack -q -m fast -f "$text" "$work/t.ZarvoPak"
   lines=$(wc -l < "$text")
-  rm -f "$text"
-  kib=$(peak "$work/t.ZarvoPak")
+  if [ $packing = 1 ]; then
+    kib=$(peak "$text" 1)
+  else
+    "$cli" pack -q -m fast -f "$text" "$work/t.ZarvoPak"
+    kib=$(peak "$work/t.ZarvoPak")
+  fi
+  rm -f "$work"/t*
   awk -v m="$mib" -v l="$lines" -v k="$kib" -v b="$base" \
     'BEGIN { printf "%8d %8d %10.0f %12.1f\n", m, l, k / 1024, (k - b) / 1024 / m }'
 done

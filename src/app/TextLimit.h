@@ -16,11 +16,11 @@
 namespace zarvo {
 
 // Measured with scripts/window-memory.sh (peak memory above the empty
-// window's 31 MiB): a text with lines of 130 bytes takes 4.5 bytes per byte
-// at 64 MiB, one with lines of 48 bytes 6.8 (9.1 at 16 MiB), and the
-// shortest lines about 180 bytes each. At 64 MiB the window thus takes about
-// 320 to 470 MB for an ordinary text, and at most about 700 MB at both
-// limits.
+// window's 31 MiB): unpacking a text with lines of 130 bytes takes 4.5 bytes
+// per byte at 64 MiB, one with lines of 48 bytes 6.8 (9.1 at 16 MiB), and
+// packing that one 8.0; the shortest lines take about 180 bytes each. At
+// 64 MiB the window thus takes about 320 to 550 MB for an ordinary text, and
+// at most about 800 MB at both limits.
 inline constexpr std::int64_t MaxShownTextSize = std::int64_t{64} << 20;
 inline constexpr std::int64_t MaxShownLines = 2'000'000;
 

@@ -455,6 +455,13 @@ void TForm1::PackFile(const std::string& chosen)
     TPaker paker(nullptr, packedName);
     TProgressView progress(FStatusLabel, QStringLiteral("Pakowanie %1: ").arg(QuotedFileName(chosen)));
     TViewAttachment attached(paker, progress);
+    // Sized at once: grown step by step, the stream would for a moment hold
+    // its old bytes beside the new room.
+    std::int64_t textBytes = 0;
+    for (const auto& line : TextList->Lines())
+        textBytes += static_cast<std::int64_t>(line.size()) + 2;
+    paker.FSrcStream->SetSize(textBytes);
+    paker.FSrcStream->SetPosition(0);
     TextList->SaveToStream(*paker.FSrcStream);
     // The packed file keeps the text's permissions: a private text stays private.
     paker.Pack(FileMode(chosen));
