@@ -246,8 +246,9 @@ void TForm1::CreateMenus()
     // and beside the menu's entries.
     FPackAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     FPackAction->setStatusTip(QStringLiteral("Spakuj plik tekstowy (Ctrl+P)"));
-    FUnpackAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-    FUnpackAction->setStatusTip(QStringLiteral("Rozpakuj i pokaż plik .ZarvoPak (Ctrl+R)"));
+    // Ctrl+O too: showing a packed file is what opening means here.
+    FUnpackAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::CTRL | Qt::Key_O)});
+    FUnpackAction->setStatusTip(QStringLiteral("Rozpakuj i pokaż plik .ZarvoPak (Ctrl+R, Ctrl+O)"));
 
     FSaveAction = new QAction(QStringLiteral("Zapisz jako…"), this);
     FSaveAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));

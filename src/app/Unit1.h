@@ -6,8 +6,9 @@
 // ("Spakuj") and unpack ("Rozpakuj") commands over a text area that shows the
 // text last packed or unpacked. TextList holds the same lines as the text area.
 // Beside the two commands the window saves the text shown ("Zapisz jako…"),
-// takes files dropped on it, answers the keys Ctrl+P, Ctrl+R, Ctrl+S, Ctrl+Q
-// and F1 (the About box), and refuses texts above MaxShownTextSize.
+// takes files dropped on it, answers the keys Ctrl+P, Ctrl+R (or Ctrl+O),
+// Ctrl+S, Ctrl+Q and F1 (the About box), and refuses texts above
+// MaxShownTextSize.
 #pragma once
 
 #include "app/Dialogs.h"

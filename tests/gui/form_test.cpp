@@ -852,6 +852,8 @@ private slots:
         QTest::newRow("Ctrl+P Spakuj") << int(Qt::Key_P) << int(Qt::ControlModifier) << "Pliki tekstowe|*.txt";
         QTest::newRow("Ctrl+R Rozpakuj") << int(Qt::Key_R) << int(Qt::ControlModifier)
                                          << "Pliki pakera Zarvo|*.ZarvoPak";
+        QTest::newRow("Ctrl+O Rozpakuj") << int(Qt::Key_O) << int(Qt::ControlModifier)
+                                         << "Pliki pakera Zarvo|*.ZarvoPak";
         QTest::newRow("Ctrl+S Zapisz jako") << int(Qt::Key_S) << int(Qt::ControlModifier) << "Plik tekstowy|*.txt";
         QTest::newRow("Ctrl+Q closes") << int(Qt::Key_Q) << int(Qt::ControlModifier) << "closed";
         QTest::newRow("F1 About") << int(Qt::Key_F1) << int(Qt::NoModifier) << "O programie";
