@@ -3,14 +3,12 @@
 #include "app/ErrorDisplay.h"
 #include "app/TextLimit.h"
 #include "component/PackedFormat.h"
-#include "platform/Exception.h"
 #include "platform/Files.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QFont>
 #include <QLabel>
 #include <QMenu>
@@ -194,8 +192,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     FStatusLabel->setObjectName(QStringLiteral("StatusLabel"));
     statusBar()->addWidget(FStatusLabel, 1);
 
-    const QRect placed = FitToArea(QRect(FormLeft, FormTop, FormWidth, FormHeight),
-                                   screen() ? screen()->availableGeometry() : QRect(FormLeft, FormTop, FormWidth, FormHeight));
+    const QRect form(FormLeft, FormTop, FormWidth, FormHeight);
+    const QRect placed = screen() ? FitToArea(form, screen()->availableGeometry()) : form;
     move(placed.topLeft());
     resize(placed.size());
 
