@@ -1,37 +1,20 @@
 // Throughput of the LZRW1/KH block codec over a text file cut into blocks of
 // 32768 bytes, as the component feeds it. Bytes/s count raw bytes both ways.
+#include "BenchInput.h"
 #include "lzrw1kh/LZRW1KH.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
-#include <string>
 #include <vector>
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using zarvo::bench::Bytes;
 constexpr std::size_t kBlock = zarvo::TLZR::MaxBlock;
 
-Bytes LoadFile(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return f ? Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()) : Bytes();
-}
-
-// The large corpus file where it exists, else the text that ships with the
-// tests.
-const Bytes& Corpus()
-{
-    static const Bytes data = [] {
-        Bytes d = LoadFile(std::string(ZP_CORPUS) + "/large/bible.txt");
-        return d.empty() ? LoadFile(std::string(ZP_TEST_DATA) + "/alice29.txt") : d;
-    }();
-    return data;
-}
+const Bytes& Corpus() { return zarvo::bench::Input(); }
 
 struct PackedBlocks {
     Bytes packed; // the blocks back to back
@@ -107,4 +90,3 @@ BENCHMARK(BM_Lzrw1KH_DecompressBlock)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-// The bench target links Google Benchmark without its main.

@@ -1,38 +1,36 @@
 #include "component/LZRW1.h"
 
-#include "lzh/lzh_impl.h"
+#include "component/ParallelFast.h"
+
+#include "lzh/lzh_decode.h"
+#include "lzh/lzh_encode.h"
+#include "lzh/lzh_levels.h"
+#include "lzh/lzh_parallel.h"
+#include "lzrw1kh/Lzrw1khLevels.h"
 #include "platform/Application.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <condition_variable>
-#include <csignal>
-#include <pthread.h>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <new>
-#include <thread>
 #include <vector>
 
 namespace zarvo {
 
 namespace {
 
-constexpr std::int32_t BlockSize = 32768;
-constexpr std::int32_t MaxPackedItem = BlockSize + 1; // a stored full block
+using fast::AddCount;
+using fast::BlockSize;
+using fast::LzrwDamaged;
+using fast::LzrwMismatch;
+using fast::MaxPackedItem;
+
 constexpr std::int32_t AdviseMinSize = 98304;
 
 const char* const BufferError = "Lzrw1 (de)compression : Failed to get memory for I/O buffers !";
-const char* const LzrwMismatch = "Lzrw1 (decompression LZRW1/KH) : Original and compressed sizes do not match !";
-const char* const LzrwDamaged = "Lzrw1 (decompression LZRW1/KH) : input stream is damaged !";
 const char* const LzhMismatch = "Lzrw1 (LZH decompression) : Original and compressed sizes do not match !";
 const char* const LzhTruncated = "Lzrw1 (LZH decompression) : input stream is truncated or damaged !";
-
-// A sound LZH stream never needs bits past its end; the bit reader may fetch
-// a few bytes ahead of what it decodes, never more than this.
-constexpr std::int32_t MaxReadAhead = 16;
 
 void PutLE32(std::uint8_t* p, std::uint32_t v)
 {
@@ -54,13 +52,6 @@ std::int32_t Ratio(std::int32_t part, std::int32_t whole)
     if (whole == 0)
         return 0;
     return static_cast<std::int32_t>(static_cast<std::int64_t>(part) * 100 / whole);
-}
-
-// Packed data read while unpacking can pass 2^31 bytes for data just below
-// that size; the count then stays at its largest value instead of wrapping.
-void AddCount(std::int32_t& counter, std::int64_t n)
-{
-    counter = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{counter} + n, INT32_MAX));
 }
 
 std::uint8_t* TakeBuffer()
@@ -184,9 +175,6 @@ public:
     // Writes the reader's position back into the component.
     void Sync() { c.FLzhInPos = static_cast<std::uint16_t>(p - c.FLzhInBuf + 1); }
 
-    std::int32_t PastEnd() const noexcept { return pastEnd; }
-    void LimitReadAhead() noexcept { bounded = true; }
-
 private:
     void Reload()
     {
@@ -200,19 +188,12 @@ private:
         std::uint16_t done = 0;
         c.LzhRead(&b, 1, done);
         Reload();
-        if (done == 1)
-            return true;
-        ++pastEnd;
-        if (bounded && pastEnd > MaxReadAhead)
-            throw ELzrw1Exception(LzhTruncated);
-        return false;
+        return done == 1;
     }
 
     Tlzrw1& c;
     const std::uint8_t* p = nullptr;
     const std::uint8_t* end = nullptr;
-    std::int32_t pastEnd = 0;
-    bool bounded = false;
 };
 
 // The LZH codec's byte sink over the component's output buffer; a full
@@ -281,6 +262,11 @@ Tlzrw1::~Tlzrw1()
 {
     delete FLzh;
     delete FLzr;
+}
+
+void Tlzrw1::SetLevel(std::int32_t value) noexcept
+{
+    FLevel = std::clamp(value, std::int32_t{LzrwMinLevel}, std::int32_t{LzrwMaxLevel});
 }
 
 void Tlzrw1::Loaded()
@@ -447,14 +433,15 @@ std::int32_t Tlzrw1::Decompress()
     return FBytesOut;
 }
 
-void Tlzrw1::WritePackedBlock(const std::uint8_t* packed, std::uint32_t length)
+void Tlzrw1::WritePackedItem(std::uint8_t* item)
 {
-    const std::uint8_t field[2] = {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8)};
-    FIoResult = WriteOutput(field, 2);
-    CheckWrite(FIoResult, 2);
-    FBytesOut += FIoResult;
-    FIoResult = WriteOutput(packed, static_cast<std::int32_t>(length));
-    CheckWrite(FIoResult, static_cast<std::int32_t>(length));
+    // The length field goes in front of the packed block, so the item leaves
+    // in one write.
+    item[0] = static_cast<std::uint8_t>(FOutCount);
+    item[1] = static_cast<std::uint8_t>(FOutCount >> 8);
+    const auto length = static_cast<std::int32_t>(FOutCount + 2);
+    FIoResult = WriteOutput(item, length);
+    CheckWrite(FIoResult, length);
     FBytesOut += FIoResult;
     ShowCounts("(LZRW1/KH)");
 }
@@ -473,8 +460,8 @@ void Tlzrw1::LzrwCompress()
             ThrowLzrwReadError();
         Application.ProcessMessages();
         AddCount(FBytesIn, FInCount);
-        FOutCount = FLzr->CompressBlock(FInBuffer, FOutBuffer, static_cast<std::uint16_t>(FInCount));
-        WritePackedBlock(FOutBuffer, FOutCount);
+        FOutCount = CompressBlockAtLevel(*FLzr, FLevel, FInBuffer, FOutBuffer + 2, static_cast<std::uint16_t>(FInCount));
+        WritePackedItem(FOutBuffer);
     }
 }
 
@@ -483,165 +470,6 @@ void Tlzrw1::ThrowLzrwReadError()
     if (FUseStream)
         throw ELzrw1Exception("Lzrw1 : Error reading from input stream ! (LZRW1/KH)");
     throw ELzrw1Exception("Lzrw1 : Error reading from input file : " + FInputFile + " (LZRW1/KH)");
-}
-
-namespace {
-
-// Packs blocks on worker threads. The caller's thread reads the blocks into
-// slots, hands them out and writes the packed slots back in order; only it
-// touches the input, the output and the component. While it waits for a
-// block it packs waiting blocks itself, so N threads in all pack: the
-// caller and N - 1 workers.
-class BlockPacker {
-public:
-    struct Slot {
-        std::unique_ptr<std::uint8_t[]> raw{new std::uint8_t[IoBufferSize]()};
-        std::unique_ptr<std::uint8_t[]> packed{new std::uint8_t[IoBufferSize]()};
-        std::int32_t rawCount = 0;
-        std::uint16_t packedCount = 0;
-        bool ready = false;
-    };
-
-    BlockPacker(int threads, int slots) : FSlots(static_cast<std::size_t>(slots))
-    {
-        for (int i = 0; i < threads; ++i)
-            FCodecs.push_back(std::make_unique<TLZR>());
-        // Workers take no signals, so a handler always interrupts the
-        // caller's thread, which does all the reading and writing.
-        sigset_t all, old;
-        sigfillset(&all);
-        pthread_sigmask(SIG_BLOCK, &all, &old);
-        try {
-            for (int i = 0; i < threads; ++i)
-                FWorkers.emplace_back([this, codec = FCodecs[static_cast<std::size_t>(i)].get()] { Work(*codec); });
-        } catch (...) {
-            pthread_sigmask(SIG_SETMASK, &old, nullptr);
-            Stop();
-            throw;
-        }
-        pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    }
-
-    ~BlockPacker() { Stop(); }
-
-    void Stop()
-    {
-        {
-            std::lock_guard guard(FLock);
-            FStop = true;
-        }
-        FWake.notify_all();
-        for (auto& t : FWorkers)
-            t.join();
-        FWorkers.clear();
-    }
-
-    BlockPacker(const BlockPacker&) = delete;
-    BlockPacker& operator=(const BlockPacker&) = delete;
-
-    std::size_t Count() const noexcept { return FSlots.size(); }
-    Slot& At(std::size_t i) { return FSlots[i % FSlots.size()]; }
-
-    void Submit(std::size_t i)
-    {
-        {
-            std::lock_guard guard(FLock);
-            At(i).ready = false;
-            FJobs.push_back(i % FSlots.size());
-        }
-        FWake.notify_one();
-    }
-
-    // Waits until block i is packed, packing waiting blocks with the
-    // caller's own codec in the meantime: the oldest first, which is block i
-    // itself when no worker has taken it yet.
-    Slot& Wait(std::size_t i, TLZR& own)
-    {
-        Slot& slot = At(i);
-        std::unique_lock guard(FLock);
-        while (!slot.ready) {
-            if (FJobs.empty()) {
-                FDone.wait(guard);
-                continue;
-            }
-            const std::size_t job = FJobs.front();
-            FJobs.pop_front();
-            guard.unlock();
-            Pack(job, own);
-            guard.lock();
-        }
-        return slot;
-    }
-
-private:
-    void Pack(std::size_t job, TLZR& codec)
-    {
-        Slot& slot = FSlots[job];
-        const std::uint16_t packed =
-            codec.CompressBlock(slot.raw.get(), slot.packed.get(), static_cast<std::uint16_t>(slot.rawCount));
-        std::lock_guard guard(FLock);
-        slot.packedCount = packed;
-        slot.ready = true;
-    }
-
-    void Work(TLZR& codec)
-    {
-        for (;;) {
-            std::size_t job = 0;
-            {
-                std::unique_lock guard(FLock);
-                FWake.wait(guard, [&] { return FStop || !FJobs.empty(); });
-                if (FStop)
-                    return;
-                job = FJobs.front();
-                FJobs.pop_front();
-            }
-            Pack(job, codec);
-            FDone.notify_one(); // only the caller ever waits for it
-        }
-    }
-
-    std::vector<Slot> FSlots;
-    std::vector<std::unique_ptr<TLZR>> FCodecs;
-    std::vector<std::thread> FWorkers;
-    std::deque<std::size_t> FJobs;
-    std::mutex FLock;
-    std::condition_variable FWake;
-    std::condition_variable FDone;
-    bool FStop = false;
-};
-
-} // namespace
-
-void Tlzrw1::LzrwCompressParallel()
-{
-    const int threads = std::min(FThreads, 64);
-    BlockPacker packer(threads - 1, 2 * threads + 2);
-
-    // FBytesIn counts the blocks written, so the captions read as they do on
-    // one thread although reading runs a few blocks ahead.
-    FBytesIn = 0;
-    std::size_t nextRead = 0;
-    std::size_t nextWrite = 0;
-    bool inputEnded = false;
-    for (;;) {
-        while (!inputEnded && nextRead - nextWrite < packer.Count()) {
-            auto& slot = packer.At(nextRead);
-            FInCount = ReadInput(slot.raw.get(), BlockSize);
-            if (FInCount < 0)
-                ThrowLzrwReadError();
-            Application.ProcessMessages();
-            slot.rawCount = FInCount;
-            packer.Submit(nextRead++);
-            inputEnded = FInCount != BlockSize;
-        }
-        if (nextWrite == nextRead)
-            break;
-        auto& slot = packer.Wait(nextWrite++, *FLzr);
-        AddCount(FBytesIn, slot.rawCount);
-        FOutCount = slot.packedCount;
-        WritePackedBlock(slot.packed.get(), FOutCount);
-    }
 }
 
 void Tlzrw1::LzrwDecompress()
@@ -759,7 +587,12 @@ void Tlzrw1::LzhCompress()
     LzhSource in(*this);
     LzhSink out(*this, INT64_MAX);
     std::int32_t count = 0;
-    FLzh->Encode(in, out, count);
+    // Small inputs are not worth starting threads for. The levels above 1
+    // parse on the caller's thread, whatever Threads says.
+    if (FLevel == 1 && FThreads > 1 && FInputSize > BlockSize)
+        lzh::EncodeParallel(*FLzh, in, out, count, FThreads);
+    else
+        LzhEncodeAtLevel(*FLzh, FLevel, in, out, count);
     in.Sync();
     out.Sync();
 
@@ -783,9 +616,10 @@ void Tlzrw1::LzhDecompress()
     FLzhOutPos = 1;
 
     LzhSource in(*this);
-    in.LimitReadAhead();
     LzhSink out(*this, std::max<std::int32_t>(size, 0));
-    FLzh->Decode(in, out, size);
+    const lzh::DecodeEnd end = lzh::Decode(*FLzh, in, out, size, true);
+    if (end == lzh::DecodeEnd::GaveUp)
+        throw ELzrw1Exception(LzhTruncated);
     in.Sync();
     out.Sync();
 
@@ -793,9 +627,7 @@ void Tlzrw1::LzhDecompress()
     LzhWrite(nullptr, 0, done);
     if (FBytesOut != size)
         throw ELzrw1Exception(LzhMismatch);
-    // The decoder reads zero bits past the end of its input; a stream that
-    // needed any of them was cut short or damaged.
-    if (in.PastEnd() * 8 > FLzh->PendingReadBits())
+    if (end == lzh::DecodeEnd::CutShort)
         throw ELzrw1Exception(LzhTruncated);
 }
 

@@ -50,12 +50,22 @@ public:
     std::int32_t Threshold() const noexcept { return FThreshold; }
     void SetThreshold(std::int32_t value) noexcept { FThreshold = value; }
 
-    // Worker threads for Fast packing (1, the default: the caller's thread
-    // only). The packed bytes and the order of the progress captions are the
-    // same for every value; more threads only pack the independent blocks
-    // side by side.
+    // Threads for packing (1, the default: the caller's thread only). The
+    // packed bytes are the same for every value. Fast packs the independent
+    // blocks side by side, its progress captions in the same order; Good
+    // shares the match search out by first byte, reading a few chunks ahead.
     std::int32_t Threads() const noexcept { return FThreads; }
     void SetThreads(std::int32_t value) noexcept { FThreads = value; }
+
+    // Packing effort within the mode, 1 to 9. Level 1, the default, is the
+    // original packer byte for byte; higher levels search harder for smaller
+    // files in the very same format, so every reader of the format unpacks
+    // them. A value outside 1..9 is clamped to the nearest level. Fast
+    // levels pack on every thread of Threads; Good levels above 1 pack on
+    // the caller's thread alone. Either way the bytes never depend on
+    // Threads.
+    std::int32_t Level() const noexcept { return FLevel; }
+    void SetLevel(std::int32_t value) noexcept;
 
     // File mode: what the output may do to an entry already at OutputFile
     // (FollowAndReplace, the default, replaces it). The output also takes
@@ -79,7 +89,8 @@ protected:
 
     void LzrwCompress();
     void LzrwCompressParallel();
-    void WritePackedBlock(const std::uint8_t* packed, std::uint32_t length);
+    // Writes the item whose packed block of FOutCount bytes stands at item + 2.
+    void WritePackedItem(std::uint8_t* item);
     void LzrwDecompress();
 
     void LzhRead(void* Buffer, std::uint16_t Count, std::uint16_t& Done);
@@ -131,6 +142,7 @@ private:
     class LzhSink;
     std::string FOutTempName; // file mode: the output is written here, then renamed
     std::int32_t FThreads = 1;
+    std::int32_t FLevel = 1;
     TExisting FExistingOutput = TExisting::FollowAndReplace;
 };
 

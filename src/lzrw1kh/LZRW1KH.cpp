@@ -87,6 +87,23 @@ inline unsigned RunLength(const std::uint8_t* Source, unsigned Limit)
     return r;
 }
 
+// The one probe of the hash table, at position p with left bytes from p to
+// the block's end: records p under the hash of its three bytes and returns how
+// many bytes (at most 18, never past the end) match at the position that was
+// recorded there before, Distance bytes back. A distance above 4095 (an
+// empty slot gives a huge one) means no candidate, and the length is 0.
+inline unsigned Probe(const std::uint8_t* Source, unsigned p, unsigned left, std::uint16_t* table,
+                      unsigned& Distance)
+{
+    const unsigned index = Hash3(Source + p);
+    const unsigned candidate = table[index];
+    table[index] = std::uint16_t(p);
+    Distance = p - candidate;
+    if (Distance > MaxDistance)
+        return 0;
+    return CommonLength(Source + p, Source + candidate, std::min(left, MaxMatch));
+}
+
 inline std::uint16_t StoreBlock(const std::uint8_t* Source, std::uint8_t* Dest, unsigned Length)
 {
     Dest[0] = FlagStored;
@@ -109,19 +126,13 @@ TLZR::~TLZR() { delete[] FHashTable; }
 bool TLZR::GetMatch(const std::uint8_t* Source, std::uint16_t Position, std::uint16_t Length,
                     std::uint16_t* Table, std::uint16_t& MatchLength, std::uint16_t& MatchPosition)
 {
-    const unsigned index = Hash3(Source + Position);
-    const std::uint16_t candidate = Table[index];
-    bool found = false;
-    if (candidate != NoPosition && unsigned(Position - candidate) <= MaxDistance) {
-        MatchPosition = candidate;
-        unsigned len = 0;
-        while (len < MaxMatch && Position + len < Length && Source[Position + len] == Source[candidate + len])
-            ++len;
-        MatchLength = std::uint16_t(len);
-        found = len >= MinMatch;
-    }
-    Table[index] = Position;
-    return found;
+    unsigned distance = 0;
+    const unsigned len = Probe(Source, Position, Length > Position ? Length - Position : 0u, Table, distance);
+    if (distance > MaxDistance)
+        return false;
+    MatchPosition = std::uint16_t(Position - distance);
+    MatchLength = std::uint16_t(len);
+    return len >= MinMatch;
 }
 
 std::uint16_t TLZR::CompressBlock(const std::uint8_t* Source, std::uint8_t* Dest, std::uint16_t Length)
@@ -167,13 +178,7 @@ std::uint16_t TLZR::CompressBlock(const std::uint8_t* Source, std::uint8_t* Dest
             unsigned len = 0;
             unsigned distance = 0;
             if (left >= MinMatch) {
-                const unsigned index = Hash3(Source + p);
-                const unsigned candidate = table[index];
-                table[index] = std::uint16_t(p);
-                // An empty slot gives a huge unsigned distance.
-                distance = p - candidate;
-                if (distance <= MaxDistance)
-                    len = CommonLength(Source + p, Source + candidate, std::min(left, MaxMatch));
+                len = Probe(Source, p, left, table, distance);
             }
             if (len >= MinMatch) {
                 const unsigned word = (distance << 4) | (len - MinMatch);

@@ -52,7 +52,8 @@ public:
     }
 
     // One probe of the hash table at position Position of a block of Length
-    // bytes; an internal step of CompressBlock, public for tests.
+    // bytes: the very probe CompressBlock makes at every literal and copy,
+    // public for tests. Records Position in Table whether or not it matches.
     static bool GetMatch(const std::uint8_t* Source, std::uint16_t Position, std::uint16_t Length,
                          std::uint16_t* Table, std::uint16_t& MatchLength, std::uint16_t& MatchPosition);
 
