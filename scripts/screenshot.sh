@@ -34,7 +34,7 @@ export XDG_RUNTIME_DIR="$work/run" LANG=C.UTF-8 LC_ALL=C.UTF-8
 # 2 GiB of text less one byte (the format's most), taking no disk: packed,
 # it is a file of a few MB.
 truncate -s $((2 ** 31 - 1)) "$work/duzy.txt"
-"$cli" pack -q -m fast "$work/duzy.txt" "$work/duzy.ZarvoPak"
+"$cli" pack -q -m fast -o "$work/duzy.ZarvoPak" "$work/duzy.txt"
 rm -f "$work/duzy.txt"
 
 xvfb-run -a -s '-screen 0 1024x768x24 -nolisten tcp' bash -eu -c '

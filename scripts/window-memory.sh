@@ -63,7 +63,7 @@ peak() {
 }
 
 : > "$work/empty.txt"
-"$cli" pack -q -m fast "$work/empty.txt" "$work/empty.ZarvoPak"
+"$cli" pack -q -m fast -o "$work/empty.ZarvoPak" "$work/empty.txt"
 base=$(peak "$work/empty.ZarvoPak")
 printf 'empty window: %d MiB peak\n' $((base / 1024))
 printf '%8s %8s %10s %12s\n' "text MiB" lines "peak MiB" "MiB per MiB"
@@ -76,7 +76,7 @@ for mib in "$@"; do
   if [ $packing = 1 ]; then
     kib=$(peak "$text" 1)
   else
-    "$cli" pack -q -m fast -f "$text" "$work/t.ZarvoPak"
+    "$cli" pack -q -m fast -f -o "$work/t.ZarvoPak" "$text"
     kib=$(peak "$work/t.ZarvoPak")
   fi
   rm -f "$work"/t*
