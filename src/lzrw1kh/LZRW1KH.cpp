@@ -99,9 +99,19 @@ inline unsigned Probe(const std::uint8_t* Source, unsigned p, unsigned left, std
     const unsigned candidate = table[index];
     table[index] = std::uint16_t(p);
     Distance = p - candidate;
-    if (Distance > MaxDistance)
+    const bool reach = Distance <= MaxDistance;
+    if (left >= MaxMatch) {
+        // Whether a candidate is usable is as good as random, so it is not
+        // branched on: an unusable one is compared with the next byte (inside
+        // the block) and its length dropped. Masks, since compilers turn the
+        // plain conditional into a branch.
+        const unsigned mask = 0u - unsigned(reach);
+        const unsigned ref = p + 1 + ((candidate - p - 1) & mask);
+        return CommonLength(Source + p, Source + ref, MaxMatch) & mask;
+    }
+    if (!reach)
         return 0;
-    return CommonLength(Source + p, Source + candidate, std::min(left, MaxMatch));
+    return CommonLength(Source + p, Source + candidate, left);
 }
 
 inline std::uint16_t StoreBlock(const std::uint8_t* Source, std::uint8_t* Dest, unsigned Length)
@@ -151,6 +161,48 @@ std::uint16_t TLZR::CompressBlock(const std::uint8_t* Source, std::uint8_t* Dest
     unsigned k = 0; // items in the current group
     unsigned w = 0; // control bits; only the low 16 are ever written
     unsigned p = 0;
+
+    // While 18 bytes or more are left, a run is detected and a match measured
+    // with wide loads, and an item is written without branching on its kind.
+    while (n - p >= MaxMatch && o <= n) {
+        if (k == 16) {
+            Dest[c] = std::uint8_t(w >> 8);
+            Dest[c + 1] = std::uint8_t(w);
+            c = o;
+            o += 2;
+            k = 0;
+        }
+        const std::uint8_t* s = Source + p;
+        if (Load64(s) == Load64(s + 1) && Load64(s + 7) == Load64(s + 8)) [[unlikely]] {
+            // s[0..15] are all equal: a run of 16 or more.
+            const unsigned r = RunLength(s, std::min(n - p, MaxRun));
+            const unsigned extra = r - MinRun;
+            Dest[o] = 0;
+            Dest[o + 1] = std::uint8_t(extra >> 8);
+            Dest[o + 2] = std::uint8_t(extra);
+            Dest[o + 3] = s[0];
+            o += 4;
+            p += r;
+            w = (w << 1) | 1;
+        } else {
+            unsigned distance = 0;
+            const unsigned len = Probe(Source, p, n - p, table, distance);
+            if (len >= MinMatch) {
+                const unsigned word = (distance << 4) | (len - MinMatch);
+                Dest[o] = std::uint8_t(word >> 8);
+                Dest[o + 1] = std::uint8_t(word);
+                o += 2;
+                p += len;
+                w = (w << 1) | 1;
+            } else {
+                Dest[o] = s[0];
+                o += 1;
+                p += 1;
+                w <<= 1;
+            }
+        }
+        ++k;
+    }
 
     while (p < n && o <= n) {
         if (k == 16) {
@@ -239,6 +291,65 @@ std::uint16_t TLZR::DecompressBlock(const std::uint8_t* Source, std::uint8_t* De
     unsigned k = 16;
     unsigned i = 3;
     unsigned o = 0;
+
+    // While the next control word, 16 literals and a run lie inside the block
+    // and the output has room for 16 literals and a wide copy, no item needs
+    // a bounds test of its own: only a copy's distance and a run's count are
+    // checked. Each step takes the literals that lead the control bits at
+    // once (possibly none) and then one copy or run. The careful loop below
+    // takes over near either end.
+    constexpr unsigned FastSource = 2 + 16 + 4;
+    constexpr unsigned FastRoom = 16 + 24;
+    while (n - i >= FastSource && MaxOutput - o >= FastRoom) {
+        if (k == 0) {
+            w = (unsigned(Source[i]) << 8) | Source[i + 1];
+            i += 2;
+            k = 16;
+        }
+        const unsigned lits = std::min(unsigned(std::countl_zero(std::uint16_t(w))), k);
+        std::memcpy(Dest + o, Source + i, 16);
+        o += lits;
+        i += lits;
+        w <<= lits;
+        k -= lits;
+        if (k == 0)
+            continue;
+
+        const unsigned b0 = Source[i];
+        const unsigned b1 = Source[i + 1];
+        const unsigned distance = (b0 << 4) | (b1 >> 4);
+        if (distance == 0) [[unlikely]] {
+            const unsigned count = ((b1 << 8) | Source[i + 2]) + MinRun;
+            if (count > MaxOutput - o)
+                goto damaged;
+            std::memset(Dest + o, Source[i + 3], count);
+            o += count;
+            i += 4;
+        } else {
+            const unsigned len = (b1 & 0x0F) + MinMatch;
+            if (distance > o) [[unlikely]]
+                goto damaged;
+            std::uint8_t* to = Dest + o;
+            const std::uint8_t* from = to - distance;
+            if (distance >= 8) [[likely]] {
+                // Each 8-byte step reads only bytes already written, so this
+                // equals the byte-by-byte copy; what lands past len is
+                // overwritten by later items.
+                Store64(to, Load64(from));
+                Store64(to + 8, Load64(from + 8));
+                Store64(to + 16, Load64(from + 16));
+            } else if (distance == 1) {
+                std::memset(to, *from, len);
+            } else {
+                for (unsigned j = 0; j < len; ++j)
+                    to[j] = from[j];
+            }
+            o += len;
+            i += 2;
+        }
+        w <<= 1;
+        --k;
+    }
 
     while (i < n) {
         if (k == 0) {
