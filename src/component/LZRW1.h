@@ -50,10 +50,10 @@ public:
     std::int32_t Threshold() const noexcept { return FThreshold; }
     void SetThreshold(std::int32_t value) noexcept { FThreshold = value; }
 
-    // Worker threads for Fast packing (1, the default: the caller's thread
-    // only). The packed bytes and the order of the progress captions are the
-    // same for every value; more threads only pack the independent blocks
-    // side by side.
+    // Threads for Fast packing and unpacking (1, the default: the caller's
+    // thread only). The bytes, the progress captions and the errors are the
+    // same for every value; more threads only pack or expand the independent
+    // blocks side by side, a fixed number of them in flight.
     std::int32_t Threads() const noexcept { return FThreads; }
     void SetThreads(std::int32_t value) noexcept { FThreads = value; }
 
@@ -76,6 +76,10 @@ protected:
     // Writes the item whose packed block of FOutCount bytes stands at item + 2.
     void WritePackedItem(std::uint8_t* item);
     void LzrwDecompress();
+    void LzrwDecompressParallel(std::int32_t size);
+    // Writes the FOutCount bytes of an expanded block after the checks that
+    // stop a damaged stream or one that grows past its size.
+    void WriteExpandedBlock(const std::uint8_t* block, bool damaged, std::int32_t size);
 
     void LzhRead(void* Buffer, std::uint16_t Count, std::uint16_t& Done);
     void LzhWrite(void* Buffer, std::uint16_t Count, std::uint16_t& Done);
