@@ -369,16 +369,14 @@ std::int32_t Tlzrw1::Compress()
 
     op.Open();
 
-    std::uint8_t field[4];
-    PutLE32(field, FMagicOut);
-    FIoResult = WriteOutput(field, 4);
-    CheckWrite(FIoResult, 4);
-    FBytesOut = 4;
+    // Magic and size leave in one write.
+    std::uint8_t header[8];
+    PutLE32(header, FMagicOut);
+    PutLE32(header + 4, static_cast<std::uint32_t>(FInputSize));
     FBytesIn = 0;
-    PutLE32(field, static_cast<std::uint32_t>(FInputSize));
-    FIoResult = WriteOutput(field, 4);
-    CheckWrite(FIoResult, 4);
-    FBytesOut += 4;
+    FIoResult = WriteOutput(header, 8);
+    CheckWrite(FIoResult, 8);
+    FBytesOut = 8;
 
     if (mode == TCompressMode::Fast)
         LzrwCompress();

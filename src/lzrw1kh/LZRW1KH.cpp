@@ -173,7 +173,8 @@ std::uint16_t TLZR::CompressBlock(const std::uint8_t* Source, std::uint8_t* Dest
             k = 0;
         }
         const std::uint8_t* s = Source + p;
-        if (Load64(s) == Load64(s + 1) && Load64(s + 7) == Load64(s + 8)) [[unlikely]] {
+        // One byte test first: most positions are no run at all.
+        if (s[1] == s[0] && Load64(s) == Load64(s + 1) && Load64(s + 7) == Load64(s + 8)) [[unlikely]] {
             // s[0..15] are all equal: a run of 16 or more.
             const unsigned r = RunLength(s, std::min(n - p, MaxRun));
             const unsigned extra = r - MinRun;
