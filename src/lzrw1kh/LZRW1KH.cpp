@@ -99,19 +99,12 @@ inline unsigned Probe(const std::uint8_t* Source, unsigned p, unsigned left, std
     const unsigned candidate = table[index];
     table[index] = std::uint16_t(p);
     Distance = p - candidate;
-    const bool reach = Distance <= MaxDistance;
-    if (left >= MaxMatch) {
-        // Whether a candidate is usable is as good as random, so it is not
-        // branched on: an unusable one is compared with the next byte (inside
-        // the block) and its length dropped. Masks, since compilers turn the
-        // plain conditional into a branch.
-        const unsigned mask = 0u - unsigned(reach);
-        const unsigned ref = p + 1 + ((candidate - p - 1) & mask);
-        return CommonLength(Source + p, Source + ref, MaxMatch) & mask;
-    }
-    if (!reach)
+    // A branch, not a mask: a masked candidate lengthens the chain from one
+    // position to the next (table, then source bytes), which costs more on
+    // text than the branch's misses.
+    if (Distance > MaxDistance)
         return 0;
-    return CommonLength(Source + p, Source + candidate, left);
+    return CommonLength(Source + p, Source + candidate, std::min(left, MaxMatch));
 }
 
 inline std::uint16_t StoreBlock(const std::uint8_t* Source, std::uint8_t* Dest, unsigned Length)
@@ -163,46 +156,61 @@ std::uint16_t TLZR::CompressBlock(const std::uint8_t* Source, std::uint8_t* Dest
     unsigned p = 0;
 
     // While 18 bytes or more are left, a run is detected and a match measured
-    // with wide loads, and an item is written without branching on its kind.
-    while (n - p >= MaxMatch && o <= n) {
-        if (k == 16) {
-            Dest[c] = std::uint8_t(w >> 8);
-            Dest[c + 1] = std::uint8_t(w);
-            c = o;
-            o += 2;
-            k = 0;
-        }
-        const std::uint8_t* s = Source + p;
-        // One byte test first: most positions are no run at all.
-        if (s[1] == s[0] && Load64(s) == Load64(s + 1) && Load64(s + 7) == Load64(s + 8)) [[unlikely]] {
-            // s[0..15] are all equal: a run of 16 or more.
-            const unsigned r = RunLength(s, std::min(n - p, MaxRun));
-            const unsigned extra = r - MinRun;
-            Dest[o] = 0;
-            Dest[o + 1] = std::uint8_t(extra >> 8);
-            Dest[o + 2] = std::uint8_t(extra);
-            Dest[o + 3] = s[0];
-            o += 4;
-            p += r;
-            w = (w << 1) | 1;
-        } else {
+    // with wide loads. The loop keeps pointers, and the item count as a
+    // marker bit above the control bits, so that all its state stays in
+    // registers.
+    if (n >= MaxMatch) {
+        const std::uint8_t* ip = Source;
+        const std::uint8_t* const ipLast = Source + (n - MaxMatch);
+        std::uint8_t* op = Dest + o;
+        std::uint8_t* const opLast = Dest + n;
+        std::uint8_t* control = Dest + c;
+        unsigned bits = 1; // the marker, shifted up once per item
+        while (ip <= ipLast && op <= opLast) {
+            if (bits >= 0x10000) {
+                control[0] = std::uint8_t(bits >> 8);
+                control[1] = std::uint8_t(bits);
+                control = op;
+                op += 2;
+                bits = 1;
+            }
+            // One byte test first: most positions are no run at all.
+            if (ip[1] == ip[0] && Load64(ip) == Load64(ip + 1) && Load64(ip + 7) == Load64(ip + 8)) [[unlikely]] {
+                // ip[0..15] are all equal: a run of 16 or more.
+                const unsigned r = RunLength(ip, std::min(unsigned(Source + n - ip), MaxRun));
+                const unsigned extra = r - MinRun;
+                op[0] = 0;
+                op[1] = std::uint8_t(extra >> 8);
+                op[2] = std::uint8_t(extra);
+                op[3] = ip[0];
+                op += 4;
+                ip += r;
+                bits = (bits << 1) | 1;
+                continue;
+            }
             unsigned distance = 0;
-            const unsigned len = Probe(Source, p, n - p, table, distance);
+            const unsigned at = unsigned(ip - Source);
+            const unsigned len = Probe(Source, at, n - at, table, distance);
             if (len >= MinMatch) {
                 const unsigned word = (distance << 4) | (len - MinMatch);
-                Dest[o] = std::uint8_t(word >> 8);
-                Dest[o + 1] = std::uint8_t(word);
-                o += 2;
-                p += len;
-                w = (w << 1) | 1;
+                op[0] = std::uint8_t(word >> 8);
+                op[1] = std::uint8_t(word);
+                op += 2;
+                ip += len;
+                bits = (bits << 1) | 1;
             } else {
-                Dest[o] = s[0];
-                o += 1;
-                p += 1;
-                w <<= 1;
+                op[0] = ip[0];
+                op += 1;
+                ip += 1;
+                bits <<= 1;
             }
         }
-        ++k;
+        p = unsigned(ip - Source);
+        o = unsigned(op - Dest);
+        c = unsigned(control - Dest);
+        // Below the marker are the group's control bits, as w holds them.
+        k = unsigned(std::bit_width(bits)) - 1;
+        w = bits;
     }
 
     while (p < n && o <= n) {
