@@ -26,6 +26,21 @@ inline unsigned Hash3(const std::uint8_t* s)
     return ((key * 40543u) >> 4) & (HashSize - 1);
 }
 
+// Hash3 of every position from First up to Last (exclusive), into Out. Only
+// bits 4 to 15 of the product count, so 16-bit arithmetic gives the same
+// values, and the loop vectorises; the packer's chain from one position to
+// the next is then a load shorter than the hashing.
+inline void HashRange(const std::uint8_t* __restrict Source, unsigned First, unsigned Last,
+                      std::uint16_t* __restrict Out)
+{
+    const std::uint8_t* __restrict s = Source + First;
+    const std::size_t count = Last - First;
+    for (std::size_t j = 0; j < count; ++j) {
+        const auto key = std::uint16_t((s[j] << 8) ^ (s[j + 1] << 4) ^ s[j + 2]);
+        Out[j] = std::uint16_t(std::uint16_t(key * 40543u) >> 4);
+    }
+}
+
 inline std::uint64_t Load64(const std::uint8_t* p)
 {
     std::uint64_t v;
@@ -87,17 +102,17 @@ inline unsigned RunLength(const std::uint8_t* Source, unsigned Limit)
     return r;
 }
 
-// The one probe of the hash table, at position p with left bytes from p to
-// the block's end: records p under the hash of its three bytes and returns how
-// many bytes (at most 18, never past the end) match at the position that was
-// recorded there before, Distance bytes back. A distance above 4095 (an
-// empty slot gives a huge one) means no candidate, and the length is 0.
-inline unsigned Probe(const std::uint8_t* Source, unsigned p, unsigned left, std::uint16_t* table,
+// The one probe of the hash table, at position p whose three bytes hash to
+// Index, with left bytes from p to the block's end: records p there and
+// returns how many bytes (at most 18, never past the end) match at the
+// position that was recorded before, Distance bytes back. A distance above
+// 4095 (an empty slot gives a huge one) means no candidate, and the length
+// is 0.
+inline unsigned Probe(const std::uint8_t* Source, unsigned p, unsigned Index, unsigned left, std::uint16_t* table,
                       unsigned& Distance)
 {
-    const unsigned index = Hash3(Source + p);
-    const unsigned candidate = table[index];
-    table[index] = std::uint16_t(p);
+    const unsigned candidate = table[Index];
+    table[Index] = std::uint16_t(p);
     Distance = p - candidate;
     // A branch, not a mask: a masked candidate lengthens the chain from one
     // position to the next (table, then source bytes), which costs more on
@@ -130,7 +145,8 @@ bool TLZR::GetMatch(const std::uint8_t* Source, std::uint16_t Position, std::uin
                     std::uint16_t* Table, std::uint16_t& MatchLength, std::uint16_t& MatchPosition)
 {
     unsigned distance = 0;
-    const unsigned len = Probe(Source, Position, Length > Position ? Length - Position : 0u, Table, distance);
+    const unsigned len = Probe(Source, Position, Hash3(Source + Position),
+                               Length > Position ? Length - Position : 0u, Table, distance);
     if (distance > MaxDistance)
         return false;
     MatchPosition = std::uint16_t(Position - distance);
@@ -166,6 +182,11 @@ std::uint16_t TLZR::CompressBlock(const std::uint8_t* Source, std::uint8_t* Dest
         std::uint8_t* const opLast = Dest + n;
         std::uint8_t* control = Dest + c;
         unsigned bits = 1; // the marker, shifted up once per item
+        // Hashes of the positions from hashFirst on, made a chunk at a time.
+        constexpr unsigned HashChunk = 512;
+        std::uint16_t hashes[HashChunk];
+        unsigned hashFirst = 0;
+        unsigned hashLast = 0;
         while (ip <= ipLast && op <= opLast) {
             if (bits >= 0x10000) {
                 control[0] = std::uint8_t(bits >> 8);
@@ -190,7 +211,12 @@ std::uint16_t TLZR::CompressBlock(const std::uint8_t* Source, std::uint8_t* Dest
             }
             unsigned distance = 0;
             const unsigned at = unsigned(ip - Source);
-            const unsigned len = Probe(Source, at, n - at, table, distance);
+            if (at >= hashLast) {
+                hashFirst = at;
+                hashLast = std::min(at + HashChunk, n - MaxMatch + 1);
+                HashRange(Source, hashFirst, hashLast, hashes);
+            }
+            const unsigned len = Probe(Source, at, hashes[at - hashFirst], n - at, table, distance);
             if (len >= MinMatch) {
                 const unsigned word = (distance << 4) | (len - MinMatch);
                 op[0] = std::uint8_t(word >> 8);
@@ -239,7 +265,7 @@ std::uint16_t TLZR::CompressBlock(const std::uint8_t* Source, std::uint8_t* Dest
             unsigned len = 0;
             unsigned distance = 0;
             if (left >= MinMatch) {
-                len = Probe(Source, p, left, table, distance);
+                len = Probe(Source, p, Hash3(Source + p), left, table, distance);
             }
             if (len >= MinMatch) {
                 const unsigned word = (distance << 4) | (len - MinMatch);
