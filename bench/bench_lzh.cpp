@@ -2,7 +2,8 @@
 // and the callback path as LzhEncode/LzhDecode see it. Bytes processed are the
 // uncompressed bytes in both directions.
 #include "lzh/lzh.h"
-#include "lzh/lzh_impl.h"
+#include "lzh/lzh_decode.h"
+#include "lzh/lzh_encode.h"
 
 #include <benchmark/benchmark.h>
 
@@ -78,7 +79,7 @@ const Bytes& Packed()
         MemSink sink{out.data()};
         zarvo::TLZH z;
         std::int32_t count = 0;
-        z.Encode(src, sink, count);
+        zarvo::lzh::Encode(z, src, sink, count);
         out.resize(static_cast<std::size_t>(sink.p - out.data()));
         return out;
     }();
@@ -101,7 +102,7 @@ void BM_LzhEncodeTemplate(benchmark::State& state)
         MemSource src{in.data(), in.data() + in.size()};
         MemSink sink{out.data()};
         std::int32_t count = 0;
-        z.Encode(src, sink, count);
+        zarvo::lzh::Encode(z, src, sink, count);
         benchmark::DoNotOptimize(sink.p);
     }
     SetCounters(state);
@@ -115,7 +116,7 @@ void BM_LzhDecodeTemplate(benchmark::State& state)
     for (auto _ : state) {
         MemSource src{packed.data(), packed.data() + packed.size()};
         MemSink sink{out.data()};
-        z.Decode(src, sink, static_cast<std::int32_t>(Input().size()));
+        zarvo::lzh::Decode(z, src, sink, static_cast<std::int32_t>(Input().size()));
         benchmark::DoNotOptimize(sink.p);
     }
     SetCounters(state);

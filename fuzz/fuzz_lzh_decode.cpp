@@ -4,7 +4,8 @@
 // for long finds nothing new. The rest of the input is the stream. The decoder must
 // neither fault nor stop short, and must produce the same bytes every time.
 #include "lzh/lzh.h"
-#include "lzh/lzh_impl.h"
+#include "lzh/lzh_decode.h"
+#include "lzh/lzh_encode.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -66,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zarvo::TLZH z;
     Source in{stream, stream + streamSize};
     Sink sink{buffer.data()};
-    z.Decode(in, sink, want);
+    zarvo::lzh::Decode(z, in, sink, want);
     const std::size_t produced = static_cast<std::size_t>(sink.p - buffer.data());
 
     // At least the size asked for, and at most one match more.

@@ -1,7 +1,8 @@
 // Encodes arbitrary bytes and decodes the stream again: the input must come
 // back exactly, through the template path and through the callbacks alike.
 #include "lzh/lzh.h"
-#include "lzh/lzh_impl.h"
+#include "lzh/lzh_decode.h"
+#include "lzh/lzh_encode.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -56,14 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Source in{data, data + size};
     Sink sink{&stream};
     std::int32_t count = -1;
-    z.Encode(in, sink, count);
+    zarvo::lzh::Encode(z, in, sink, count);
     if (count != static_cast<std::int32_t>(size)) std::abort();
     if (z.CodedCount() != static_cast<std::int32_t>(stream.size())) std::abort();
 
     std::vector<std::uint8_t> back;
     Source sin{stream.data(), stream.data() + stream.size()};
     Sink bsink{&back};
-    z.Decode(sin, bsink, count);
+    zarvo::lzh::Decode(z, sin, bsink, count);
     if (back.size() != size || (size != 0 && std::memcmp(back.data(), data, size) != 0)) std::abort();
 
     Channel ch{data, data + size, {}};

@@ -2,7 +2,11 @@
 
 #include "component/ParallelFast.h"
 
-#include "lzh/lzh_impl.h"
+#include "lzh/lzh_decode.h"
+#include "lzh/lzh_encode.h"
+#include "lzh/lzh_levels.h"
+#include "lzh/lzh_parallel.h"
+#include "lzrw1kh/Lzrw1khLevels.h"
 #include "platform/Application.h"
 
 #include <algorithm>
@@ -27,10 +31,6 @@ constexpr std::int32_t AdviseMinSize = 98304;
 const char* const BufferError = "Lzrw1 (de)compression : Failed to get memory for I/O buffers !";
 const char* const LzhMismatch = "Lzrw1 (LZH decompression) : Original and compressed sizes do not match !";
 const char* const LzhTruncated = "Lzrw1 (LZH decompression) : input stream is truncated or damaged !";
-
-// A sound LZH stream never needs bits past its end; the bit reader may fetch
-// a few bytes ahead of what it decodes, never more than this.
-constexpr std::int32_t MaxReadAhead = 16;
 
 void PutLE32(std::uint8_t* p, std::uint32_t v)
 {
@@ -175,9 +175,6 @@ public:
     // Writes the reader's position back into the component.
     void Sync() { c.FLzhInPos = static_cast<std::uint16_t>(p - c.FLzhInBuf + 1); }
 
-    std::int32_t PastEnd() const noexcept { return pastEnd; }
-    void LimitReadAhead() noexcept { bounded = true; }
-
 private:
     void Reload()
     {
@@ -191,19 +188,12 @@ private:
         std::uint16_t done = 0;
         c.LzhRead(&b, 1, done);
         Reload();
-        if (done == 1)
-            return true;
-        ++pastEnd;
-        if (bounded && pastEnd > MaxReadAhead)
-            throw ELzrw1Exception(LzhTruncated);
-        return false;
+        return done == 1;
     }
 
     Tlzrw1& c;
     const std::uint8_t* p = nullptr;
     const std::uint8_t* end = nullptr;
-    std::int32_t pastEnd = 0;
-    bool bounded = false;
 };
 
 // The LZH codec's byte sink over the component's output buffer; a full
@@ -272,6 +262,11 @@ Tlzrw1::~Tlzrw1()
 {
     delete FLzh;
     delete FLzr;
+}
+
+void Tlzrw1::SetLevel(std::int32_t value) noexcept
+{
+    FLevel = std::clamp(value, std::int32_t{LzrwMinLevel}, std::int32_t{LzrwMaxLevel});
 }
 
 void Tlzrw1::Loaded()
@@ -463,7 +458,7 @@ void Tlzrw1::LzrwCompress()
             ThrowLzrwReadError();
         Application.ProcessMessages();
         AddCount(FBytesIn, FInCount);
-        FOutCount = FLzr->CompressBlock(FInBuffer, FOutBuffer + 2, static_cast<std::uint16_t>(FInCount));
+        FOutCount = CompressBlockAtLevel(*FLzr, FLevel, FInBuffer, FOutBuffer + 2, static_cast<std::uint16_t>(FInCount));
         WritePackedItem(FOutBuffer);
     }
 }
@@ -599,7 +594,12 @@ void Tlzrw1::LzhCompress()
     LzhSource in(*this);
     LzhSink out(*this, INT64_MAX);
     std::int32_t count = 0;
-    FLzh->Encode(in, out, count);
+    // Small inputs are not worth starting threads for. The levels above 1
+    // parse on the caller's thread, whatever Threads says.
+    if (FLevel == 1 && FThreads > 1 && FInputSize > BlockSize)
+        lzh::EncodeParallel(*FLzh, in, out, count, FThreads);
+    else
+        LzhEncodeAtLevel(*FLzh, FLevel, in, out, count);
     in.Sync();
     out.Sync();
 
@@ -623,9 +623,10 @@ void Tlzrw1::LzhDecompress()
     FLzhOutPos = 1;
 
     LzhSource in(*this);
-    in.LimitReadAhead();
     LzhSink out(*this, std::max<std::int32_t>(size, 0));
-    FLzh->Decode(in, out, size);
+    const lzh::DecodeEnd end = lzh::Decode(*FLzh, in, out, size, true);
+    if (end == lzh::DecodeEnd::GaveUp)
+        throw ELzrw1Exception(LzhTruncated);
     in.Sync();
     out.Sync();
 
@@ -633,9 +634,7 @@ void Tlzrw1::LzhDecompress()
     LzhWrite(nullptr, 0, done);
     if (FBytesOut != size)
         throw ELzrw1Exception(LzhMismatch);
-    // The decoder reads zero bits past the end of its input; a stream that
-    // needed any of them was cut short or damaged.
-    if (in.PastEnd() * 8 > FLzh->PendingReadBits())
+    if (end == lzh::DecodeEnd::CutShort)
         throw ELzrw1Exception(LzhTruncated);
 }
 

@@ -50,12 +50,24 @@ public:
     std::int32_t Threshold() const noexcept { return FThreshold; }
     void SetThreshold(std::int32_t value) noexcept { FThreshold = value; }
 
-    // Threads for Fast packing and unpacking (1, the default: the caller's
-    // thread only). The bytes, the progress captions and the errors are the
-    // same for every value; more threads only pack or expand the independent
-    // blocks side by side, a fixed number of them in flight.
+    // Threads for packing and for unpacking Fast streams (1, the default:
+    // the caller's thread only). The bytes are the same for every value.
+    // Fast packs or expands the independent blocks side by side, a fixed
+    // number of them in flight, with the progress captions and errors of one
+    // thread; Good packing shares the match search out by first byte,
+    // reading a few chunks ahead.
     std::int32_t Threads() const noexcept { return FThreads; }
     void SetThreads(std::int32_t value) noexcept { FThreads = value; }
+
+    // Packing effort within the mode, 1 to 9. Level 1, the default, is the
+    // original packer byte for byte; higher levels search harder for smaller
+    // files in the very same format, so every reader of the format unpacks
+    // them. A value outside 1..9 is clamped to the nearest level. Fast
+    // levels pack on every thread of Threads; Good levels above 1 pack on
+    // the caller's thread alone. Either way the bytes never depend on
+    // Threads.
+    std::int32_t Level() const noexcept { return FLevel; }
+    void SetLevel(std::int32_t value) noexcept;
 
     // File mode: what the output may do to an entry already at OutputFile
     // (FollowAndReplace, the default, replaces it). The output also takes
@@ -136,6 +148,7 @@ private:
     class LzhSink;
     std::string FOutTempName; // file mode: the output is written here, then renamed
     std::int32_t FThreads = 1;
+    std::int32_t FLevel = 1;
     TExisting FExistingOutput = TExisting::FollowAndReplace;
 };
 

@@ -1,5 +1,6 @@
 #include "lzh/lzh.h"
-#include "lzh/lzh_impl.h"
+#include "lzh/lzh_decode.h"
+#include "lzh/lzh_encode.h"
 
 #include <cstdlib>
 
@@ -86,14 +87,14 @@ void TLZH::LzhEncode(TLzhIOProc Read, TLzhIOProc Write, std::int32_t& Count)
 {
     CallbackEncodeSource in{Read};
     CallbackSink out{Write};
-    Encode(in, out, Count);
+    lzh::Encode(*this, in, out, Count);
 }
 
 void TLZH::LzhDecode(TLzhIOProc Read, TLzhIOProc Write, std::int32_t Size)
 {
     CallbackDecodeSource in{Read};
     CallbackSink out{Write};
-    Decode(in, out, Size);
+    lzh::Decode(*this, in, out, Size);
 }
 
 } // namespace zarvo

@@ -32,6 +32,10 @@ struct TLzhIOProc {
     }
 };
 
+namespace lzh {
+struct Fields;
+}
+
 class TLZH {
 public:
     TLZH() = default;
@@ -41,15 +45,9 @@ public:
 
     // Encodes everything Read delivers; Count receives the bytes taken in.
     void LzhEncode(TLzhIOProc Read, TLzhIOProc Write, std::int32_t& Count);
-    // Decodes until at least Size bytes have been written.
+    // Decodes until at least Size bytes have been written. Past the end of
+    // the input the stream reads as zero bits; nothing is raised for that.
     void LzhDecode(TLzhIOProc Read, TLzhIOProc Write, std::int32_t Size);
-
-    // The same runs over any byte source and sink without an indirect call per
-    // byte (lzh/lzh_impl.h defines them):
-    //   Source: bool Get(std::uint8_t& b)   -- false at the end, and again on every later call
-    //   Sink:   void Put(std::uint8_t b)
-    template <class Source, class Sink> void Encode(Source& in, Sink& out, std::int32_t& Count);
-    template <class Source, class Sink> void Decode(Source& in, Sink& out, std::int32_t Size);
 
     void AllocTables();
     void FreeTables();
@@ -57,43 +55,13 @@ public:
     std::int32_t SourceCount() const noexcept { return FSourceCount; }
     std::int32_t CodedCount() const noexcept { return FCodedCount; }
     // Bits fetched from the input by the last decoding but not consumed by it
-    // (0..16). Lets a caller tell whether decoding ran past the real input.
+    // (0..16).
     std::uint8_t PendingReadBits() const noexcept { return FReadBitCount; }
 
 private:
-    friend struct LzhTestAccess; // unit tests drive the coding layers directly
-
-    // Match tree over the encoder's window.
-    void ResetTree() noexcept;
-    void InsertString(int Pos) noexcept;
-    void RemoveString(int Pos) noexcept;
-    // The encoder's faster forms of InsertString for positions whose match
-    // it does not use (lzh_impl.h).
-    template <bool Match> struct Descent;
-    void PlaceString(int Pos) noexcept;
-    template <bool Match> void PlaceStringPair(int Pos0, int Pos1) noexcept;
-    void TakeMatch(std::uint32_t best) noexcept;
-
-    // Adaptive Huffman model of the 314 symbols.
-    void ResetModel() noexcept;
-    void UpdateModel(int Symbol) noexcept;
-    void UpdateModelAlong(int Symbol, const std::int16_t* Path, int Step, int depth) noexcept;
-    void CountUpFrom(int c) noexcept;
-    int Reorder(int c, std::uint16_t k) noexcept;
-    void RebuildModel() noexcept;
-
-    // Bit stream, most significant bit first.
-    template <class Sink> void PutBits(int Count, std::uint16_t Bits, Sink& out);
-    template <class Sink> void FlushBits(Sink& out);
-    template <class Source> int ReadBit(Source& in);
-    template <class Source> int Read8Bits(Source& in);
-    template <class Source> void FillReadBits(Source& in);
-
-    template <class Sink> void WriteSymbol(int Symbol, Sink& out);
-    template <class Sink> void WriteLongCode(int Symbol, Sink& out);
-    template <class Source> int ReadSymbol(Source& in);
-    template <class Sink> void WriteDistance(int Dist, Sink& out);
-    template <class Source> int ReadDistance(Source& in);
+    // The coding stages (match tree, model, bit streams) work on these
+    // fields through this one door.
+    friend struct lzh::Fields;
 
     std::uint16_t FReadBits = 0;
     std::uint8_t FReadBitCount = 0;

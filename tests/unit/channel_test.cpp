@@ -59,6 +59,20 @@ TEST(GoodStream, DecoderOverrunIsASizeMismatch)
     EXPECT_EQ(out.Data(), ToBytes("aaa")); // never more than the header's size
 }
 
+TEST(GoodStream, HandBuiltCutStreamIsTruncated)
+{
+    // "abc" is three 9-bit codes, F6 FB BD E0; without its last byte the
+    // third code takes three zero bits from past the end, yet the decoder
+    // still produces exactly the 3 bytes the header asks for.
+    Bytes packed{0x21, 0x48, 0x5A, 0x4C, 3, 0, 0, 0, 0xF6, 0xFB, 0xBD};
+    TestComponent c;
+    RecordingStream in, out;
+    in.Assign(packed);
+    c.SetStreams(&in, &out);
+    EXPECT_EQ(MessageOf([&] { c.Decompress(); }), LzhTruncated);
+    EXPECT_EQ(out.Size(), 3);
+}
+
 TEST(GoodStream, RoundTripsAndIsDeterministic)
 {
     for (std::size_t n : {0u, 1u, 59u, 60u, 61u, 4096u, 32768u, 32769u, 100000u}) {
@@ -102,6 +116,37 @@ TEST(GoodStream, AbsurdSizeOnASmallPayloadFailsFast)
     c.SetStreams(&in, &out);
     EXPECT_EQ(MessageOf([&] { c.Decompress(); }), LzhTruncated);
     EXPECT_LT(out.Size(), 100000);
+}
+
+TEST(GoodThreads, EveryThreadCountGivesTheSameStream)
+{
+    for (const Bytes& input : {TextBytes(32769, 31), RandomBytes(70001, 32), TextBytes(300000, 33), Bytes(100000, 'z')}) {
+        SCOPED_TRACE(input.size());
+        const Bytes single = PackBytes(input, TCompressMode::Good);
+        for (int threads : {2, 3, 8}) {
+            TestComponent c;
+            RecordingStream in, out;
+            in.Assign(input);
+            c.SetStreams(&in, &out);
+            c.SetThreads(threads);
+            EXPECT_EQ(c.Compress(), static_cast<std::int32_t>(single.size()));
+            EXPECT_EQ(out.Data(), single) << threads;
+            EXPECT_EQ(c.BytesIn(), static_cast<std::int32_t>(input.size()));
+        }
+    }
+}
+
+TEST(GoodThreads, AFailedWriteEndsTheOperationCleanly)
+{
+    // The coder fails while the finders are still searching: they must stop
+    // and the error pass out unchanged.
+    TestComponent c;
+    RecordingStream in, out;
+    in.Assign(TextBytes(500000, 9));
+    out.writeBudget = 40000;
+    c.SetStreams(&in, &out);
+    c.SetThreads(4);
+    EXPECT_EQ(MessageOf([&] { c.Compress(); }), "Lzrw1 : Error writing to output stream !");
 }
 
 TEST(GoodFile, PacksAndUnpacksAFile)

@@ -78,7 +78,7 @@ TEST(LzhStream, DecodingWithSizeZeroOrLessTouchesNothing)
         const Bytes stream = {0xC6, 0x00};
         SpanSource in(stream);
         VecSink out;
-        z.Decode(in, out, size);
+        zarvo::lzh::Decode(z, in, out, size);
         EXPECT_EQ(in.calls, 0u);
         EXPECT_TRUE(out.data.empty());
         EXPECT_EQ(z.PendingReadBits(), 0);
@@ -102,6 +102,47 @@ TEST(LzhStream, CutStreamDecodesFromZeroBitsWithoutError)
     EXPECT_LE(z.PendingReadBits(), 16);
 }
 
+struct OverreadCase {
+    const char* name;
+    Bytes stream;
+    std::int32_t size;
+    bool stopPastEnd;
+    lzh::DecodeEnd end;
+    std::size_t atLeast, atMost; // bytes produced
+};
+
+// The decoder's own count of the bytes it fetched past the end of its input.
+// "abc" is F6 FB BD E0 (27 bits): cut by its last byte, the third code takes
+// zero bits; a two-byte padding shortfall is still whole, since the reader
+// fetches ahead of what it takes. Asked to stop, a tiny stream with a huge
+// size gives up after a few hundred bits instead of producing the size.
+const OverreadCase kOverreadCases[] = {
+    {"whole", {0xF6, 0xFB, 0xBD, 0xE0}, 3, true, lzh::DecodeEnd::Whole, 3, 3},
+    {"cut_last_byte", {0xF6, 0xFB, 0xBD}, 3, true, lzh::DecodeEnd::CutShort, 3, 3},
+    {"cut_last_byte_unbounded", {0xF6, 0xFB, 0xBD}, 3, false, lzh::DecodeEnd::CutShort, 3, 3},
+    {"one_literal_fits", {0xF6, 0x80}, 1, true, lzh::DecodeEnd::Whole, 1, 1},
+    {"huge_size_gives_up", {0xF6}, 1 << 30, true, lzh::DecodeEnd::GaveUp, 1, 16 * 8 * 60},
+    {"huge_size_unbounded", {0xF6}, 100000, false, lzh::DecodeEnd::CutShort, 100000, 100059},
+};
+
+void PrintTo(const OverreadCase& c, std::ostream* os) { *os << c.name; }
+
+class LzhOverread : public ::testing::TestWithParam<OverreadCase> {};
+
+TEST_P(LzhOverread, DecoderTellsHowTheInputEnded)
+{
+    const OverreadCase& k = GetParam();
+    TLZH z;
+    SpanSource in(k.stream);
+    VecSink out;
+    EXPECT_EQ(lzh::Decode(z, in, out, k.size, k.stopPastEnd), k.end);
+    EXPECT_GE(out.data.size(), k.atLeast);
+    EXPECT_LE(out.data.size(), k.atMost);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lzh, LzhOverread, ::testing::ValuesIn(kOverreadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(LzhStream, PendingBitsCountWhatWasFetchedButNotUsed)
 {
     // abc takes three 9-bit codes: 27 bits; the reader keeps at least 9 bits
@@ -110,7 +151,7 @@ TEST(LzhStream, PendingBitsCountWhatWasFetchedButNotUsed)
     const Bytes stream = {0xF6, 0xFB, 0xBD, 0xE0};
     SpanSource in(stream);
     VecSink out;
-    z.Decode(in, out, 3);
+    zarvo::lzh::Decode(z, in, out, 3);
     EXPECT_EQ(out.data, FromString("abc"));
     EXPECT_EQ(in.calls, 5u);
     EXPECT_EQ(z.PendingReadBits(), 13);
@@ -127,7 +168,7 @@ TEST(LzhStream, PendingBitsFollowTheBitsConsumed)
         TLZH z;
         SpanSource in(stream);
         VecSink out;
-        z.Decode(in, out, static_cast<std::int32_t>(input.size()));
+        zarvo::lzh::Decode(z, in, out, static_cast<std::int32_t>(input.size()));
         ASSERT_EQ(out.data, input);
         const std::size_t fetched = in.calls;
         const int pending = z.PendingReadBits();

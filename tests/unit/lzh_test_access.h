@@ -2,7 +2,8 @@
 #pragma once
 
 #include "lzh/lzh.h"
-#include "lzh/lzh_impl.h"
+#include "lzh/lzh_decode.h"
+#include "lzh/lzh_encode.h"
 
 #include <cstdint>
 #include <fstream>
@@ -13,48 +14,85 @@
 
 namespace zarvo {
 
+// Drives one stage at a time through the same code the encoder and decoder
+// run; state that a stage keeps in locals during a run (bit buffers, the last
+// match) goes back into the codec's fields after every call.
 struct LzhTestAccess {
     TLZH& z;
 
-    std::uint8_t* Window() { return z.FWindow; }
-    std::int16_t* Left() { return z.FLeftChild; }
-    std::int16_t* Right() { return z.FRightChild; }
-    std::int16_t* Parent() { return z.FTreeParent; }
-    std::uint16_t* HuffWeight() { return z.FHuffWeight; }
-    std::int16_t* HuffParent() { return z.FHuffParent; }
-    std::int16_t* HuffChild() { return z.FHuffChild; }
-    int MatchLen() const { return z.FMatchLen; }
-    int MatchDist() const { return z.FMatchDist; }
-    int WriteBitCount() const { return z.FWriteBitCount; }
-    int ReadBitCount() const { return z.FReadBitCount; }
-    std::int32_t CodedCount() const { return z.FCodedCount; }
+    lzh::Fields F() const { return lzh::Fields{z}; }
+    lzh::MatchTree Tree() const { return lzh::MatchTree(F()); }
+    lzh::HuffModel Model() const { return lzh::HuffModel(F()); }
+
+    std::uint8_t* Window() { return F().Window(); }
+    std::int16_t* Left() { return F().LeftChild(); }
+    std::int16_t* Right() { return F().RightChild(); }
+    std::int16_t* Parent() { return F().TreeParent(); }
+    std::uint16_t* HuffWeight() { return F().HuffWeight(); }
+    std::int16_t* HuffParent() { return F().HuffParent(); }
+    std::int16_t* HuffChild() { return F().HuffChild(); }
+    int MatchLen() const { return F().MatchLen(); }
+    int MatchDist() const { return F().MatchDist(); }
+    int WriteBitCount() const { return F().WriteBitCount(); }
+    int ReadBitCount() const { return F().ReadBitCount(); }
+    std::int32_t CodedCount() const { return F().CodedCount(); }
     bool HoldsTables() const
     {
-        return z.FWindow || z.FLeftChild || z.FTreeParent || z.FRightChild || z.FHuffWeight || z.FHuffParent ||
-               z.FHuffChild;
+        const lzh::Fields f = F();
+        return f.Window() || f.LeftChild() || f.TreeParent() || f.RightChild() || f.HuffWeight() ||
+               f.HuffParent() || f.HuffChild();
     }
 
-    void ResetTree() { z.ResetTree(); }
-    void InsertString(int pos) { z.InsertString(pos); }
-    void RemoveString(int pos) { z.RemoveString(pos); }
-    void ResetModel() { z.ResetModel(); }
-    void UpdateModel(int symbol) { z.UpdateModel(symbol); }
+    void ResetTree() { Tree().ResetTree(); }
+    void InsertString(int pos)
+    {
+        lzh::MatchTree t = Tree();
+        t.MatchDist = F().MatchDist(); // a search without a match leaves the distance as it was
+        t.InsertString(pos);
+        F().MatchLen() = t.MatchLen;
+        F().MatchDist() = t.MatchDist;
+    }
+    void RemoveString(int pos) { Tree().RemoveString(pos); }
+    void ResetModel() { Model().ResetModel(); }
+    void UpdateModel(int symbol) { Model().UpdateModel(symbol); }
 
-    template <class Sink> void PutBits(int count, std::uint16_t bits, Sink& out) { z.PutBits(count, bits, out); }
-    template <class Sink> void FlushBits(Sink& out) { z.FlushBits(out); }
-    template <class Sink> void WriteSymbol(int symbol, Sink& out) { z.WriteSymbol(symbol, out); }
-    template <class Sink> void WriteDistance(int dist, Sink& out) { z.WriteDistance(dist, out); }
-    template <class Source> int ReadBit(Source& in) { return z.ReadBit(in); }
-    template <class Source> int Read8Bits(Source& in) { return z.Read8Bits(in); }
-    template <class Source> int ReadSymbol(Source& in) { return z.ReadSymbol(in); }
-    template <class Source> int ReadDistance(Source& in) { return z.ReadDistance(in); }
+    template <class Sink> void PutBits(int count, std::uint16_t bits, Sink& out)
+    {
+        lzh::BitWriter<Sink>(out, F()).PutBits(count, bits);
+    }
+    template <class Sink> void FlushBits(Sink& out) { lzh::BitWriter<Sink>(out, F()).FlushBits(); }
+    template <class Sink> void WriteSymbol(int symbol, Sink& out)
+    {
+        lzh::HuffModel m = Model();
+        lzh::BitWriter<Sink> w(out, F());
+        lzh::WriteSymbol(m, w, symbol);
+    }
+    template <class Sink> void WriteDistance(int dist, Sink& out)
+    {
+        lzh::BitWriter<Sink> w(out, F());
+        lzh::WriteDistance(w, dist);
+    }
+    template <class Source> int ReadBit(Source& in) { return lzh::BitReader<Source>(in, F()).ReadBit(); }
+    template <class Source> int Read8Bits(Source& in) { return lzh::BitReader<Source>(in, F()).Read8Bits(); }
+    template <class Source> int ReadSymbol(Source& in)
+    {
+        lzh::HuffModel m = Model();
+        lzh::BitReader<Source> r(in, F());
+        return lzh::ReadSymbol(m, r);
+    }
+    template <class Source> int ReadDistance(Source& in)
+    {
+        lzh::BitReader<Source> r(in, F());
+        return lzh::ReadDistance(r);
+    }
 
     // The current code of a symbol as a string of 0 and 1, root first, read
     // off the parent links.
     std::string CodeOf(int symbol)
     {
         std::string code;
-        for (int k = z.FHuffParent[lzh::LeafBase + symbol]; k != lzh::RootSlot; k = z.FHuffParent[k])
+        const std::int16_t* parent = HuffParent();
+        for (int k = parent[lzh::LeafBase + symbol]; k != lzh::RootSlot; k = parent[k])
             code.insert(code.begin(), char('0' + (k & 1)));
         return code;
     }
@@ -100,7 +138,7 @@ inline Bytes Encode(const Bytes& input, std::int32_t* count = nullptr, TLZH* cod
     SpanSource in(input);
     VecSink out;
     std::int32_t n = -1;
-    z.Encode(in, out, n);
+    lzh::Encode(z, in, out, n);
     if (count) *count = n;
     return out.data;
 }
@@ -111,7 +149,7 @@ inline Bytes Decode(const Bytes& stream, std::int32_t size, TLZH* codec = nullpt
     TLZH& z = codec ? *codec : local;
     SpanSource in(stream);
     VecSink out;
-    z.Decode(in, out, size);
+    lzh::Decode(z, in, out, size);
     return out.data;
 }
 

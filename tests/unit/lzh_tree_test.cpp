@@ -287,7 +287,7 @@ TEST(LzhTreeInEncoder, MirrorFollowsTheRing)
     SpanSource in(input);
     MirrorCheckingSink out{&a, &in, input.size()};
     std::int32_t count = 0;
-    z.Encode(in, out, count);
+    zarvo::lzh::Encode(z, in, out, count);
     EXPECT_EQ(count, 20000);
     EXPECT_GT(out.checks, 1000);
 }

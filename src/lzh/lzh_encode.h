@@ -1,0 +1,167 @@
+// The LZH encoder: greedy LZSS over the match tree, each literal or match
+// length coded with the adaptive model, each distance with the fixed prefix
+// code. Only the match found at the position where a symbol starts is used;
+// the positions a match covers are only placed in their trees, two at a time
+// where the two walks cannot meet, which gives the same trees as one after
+// the other and so the same bytes.
+#pragma once
+
+#include "lzh/lzh_bits.h"
+#include "lzh/lzh_model.h"
+#include "lzh/lzh_tree.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace zarvo::lzh {
+
+// A leaf deeper than 16 levels: its whole path goes out, 16 bits at a time.
+template <class Sink> void WriteLongCode(HuffModel& model, BitWriter<Sink>& bits, int Symbol)
+{
+    std::uint8_t path[SlotCount];
+    int n = 0;
+    for (int k = model.LeafOf(Symbol); k != RootSlot; k = model.ParentOf(k)) path[n++] = k & 1;
+    while (n > 0) {
+        const int take = n < 16 ? n : 16;
+        std::uint16_t word = 0;
+        for (int t = 0; t < take; ++t) word = static_cast<std::uint16_t>(word | (path[--n] << (15 - t)));
+        bits.PutBits(take, word);
+    }
+}
+
+// Writes the code of Symbol, its path from the root, and counts it.
+template <class Sink> ZARVO_LZH_INLINE void WriteSymbol(HuffModel& model, BitWriter<Sink>& bits, int Symbol)
+{
+    // The path from the leaf up; the bit nearest the root ends up on top.
+    std::int16_t path[16];
+    std::uint32_t code = 0;
+    int n = 0;
+    int k = model.LeafOf(Symbol);
+    do {
+        path[n] = static_cast<std::int16_t>(k);
+        code = (code >> 1) | (std::uint32_t(k & 1) << 31);
+        ++n;
+        k = model.ParentOf(k);
+    } while (k != RootSlot && n < 16);
+    if (k == RootSlot) {
+        bits.PutBits(n, static_cast<std::uint16_t>(code >> 16));
+        model.UpdateModelAlong(Symbol, path, 1, n);
+    } else {
+        WriteLongCode(model, bits, Symbol);
+        model.UpdateModel(Symbol);
+    }
+}
+
+template <class Sink> ZARVO_LZH_INLINE void WriteDistance(BitWriter<Sink>& bits, int Dist)
+{
+    const int u = Dist >> 6;
+    bits.PutBits(DistHighLen[u], static_cast<std::uint16_t>(DistHighCode[u] << 8));
+    bits.PutBits(6, static_cast<std::uint16_t>((Dist & 63) << 10));
+}
+
+// Encodes everything in reaches; Count receives the bytes taken in.
+template <class Source, class Sink> void Encode(TLZH& codec, Source& in, Sink& out, std::int32_t& Count)
+{
+    {
+        Run run(codec);
+        std::int32_t& sourceCount = run.SourceCount();
+        sourceCount = 0;
+        HuffModel model(run);
+        MatchTree tree(run);
+        BitWriter<Sink> bits(out, run);
+        model.ResetModel();
+        tree.ResetTree();
+        std::uint8_t* const window = run.Window();
+
+        int s = 0;             // the window position whose byte is replaced next
+        int r = FirstCodePos;  // the coding position; s stays 60 ahead of it
+        std::memset(window, ' ', FirstCodePos);
+        int len = 0;
+        std::uint8_t c;
+        while (len < MaxMatch && in.Get(c)) window[r + len++] = c;
+        sourceCount = len;
+
+        for (int i = 1; i <= MaxMatch; ++i) tree.InsertString(r - i);
+        tree.InsertString(r);
+
+        do {
+            if (tree.MatchLen > len) tree.MatchLen = static_cast<std::int16_t>(len);
+            if (tree.MatchLen <= 2) {
+                tree.MatchLen = 1;
+                WriteSymbol(model, bits, window[r]);
+            } else {
+                WriteSymbol(model, bits, tree.MatchLen + 253);
+                WriteDistance(bits, tree.MatchDist);
+            }
+            const int last = tree.MatchLen;
+            int i = 0;
+            auto advance = [&](std::uint8_t b) ZARVO_LZH_LAMBDA_INLINE {
+                tree.RemoveString(s);
+                window[s] = b;
+                if (s < MaxMatch - 1) window[s + WindowSize] = b;
+                s = (s + 1) & WindowMask;
+                r = (r + 1) & WindowMask;
+            };
+            bool reading = true;
+            if ((last & 1) != 0) { // an odd one first, so that the pass ends on a pair
+                reading = in.Get(c);
+                if (reading) {
+                    advance(c);
+                    if (last == 1)
+                        tree.InsertString(r);
+                    else
+                        tree.PlaceString(r);
+                    i = 1;
+                }
+            }
+            while (reading && i < last) {
+                std::uint8_t c1;
+                if (!in.Get(c)) break;
+                if (!in.Get(c1)) {
+                    advance(c);
+                    tree.InsertString(r);
+                    ++i;
+                    break;
+                }
+                const bool lastPair = i + 2 == last;
+                const int s1 = (s + 1) & WindowMask;
+                const int r0 = (r + 1) & WindowMask;
+                const int r1 = (r + 2) & WindowMask;
+                // The pair may be placed side by side when the two go into
+                // different trees and the removal before the second leaves
+                // the first one's tree alone.
+                if (window[r0] != window[r1] && (!tree.InTree(s1) || window[s1] != window[r0])) {
+                    advance(c);
+                    advance(c1);
+                    if (lastPair)
+                        tree.PlaceStringPair<true>(r0, r1);
+                    else
+                        tree.PlaceStringPair<false>(r0, r1);
+                } else {
+                    advance(c);
+                    tree.PlaceString(r0);
+                    advance(c1);
+                    if (lastPair)
+                        tree.InsertString(r1);
+                    else
+                        tree.PlaceString(r1);
+                }
+                i += 2;
+            }
+            sourceCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(sourceCount) + unsigned(i));
+            while (i < last) {
+                ++i;
+                tree.RemoveString(s);
+                s = (s + 1) & WindowMask;
+                r = (r + 1) & WindowMask;
+                if (--len != 0) tree.InsertString(r);
+            }
+        } while (len > 0);
+        bits.FlushBits();
+        run.MatchLen() = tree.MatchLen;
+        run.MatchDist() = tree.MatchDist;
+    }
+    Count = codec.SourceCount();
+}
+
+} // namespace zarvo::lzh

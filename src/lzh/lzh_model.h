@@ -1,0 +1,143 @@
+// The adaptive Huffman model of the 314 symbols (256 literals, 58 match
+// lengths), shared by the encoder and the decoder: both count every symbol
+// the same way, so no code table travels with the stream. The tree lives in
+// 627 slots kept in order of weight, slots 2m and 2m + 1 always siblings, so
+// a code is the path of odd and even slots from the root and updating is a
+// walk up with an occasional exchange. Three flat 16-bit tables, about 4 KB:
+// they stay in L1 while coding.
+#pragma once
+
+#include "lzh/lzh_format.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace zarvo::lzh {
+
+class HuffModel {
+public:
+    HuffModel(std::uint16_t* HuffWeight, std::int16_t* HuffParent, std::int16_t* HuffChild) noexcept
+        : weight(HuffWeight), parent(HuffParent), child(HuffChild)
+    {
+    }
+    explicit HuffModel(const Fields& f) noexcept : HuffModel(f.HuffWeight(), f.HuffParent(), f.HuffChild()) {}
+
+    // Slot of the leaf of Symbol; the parent of a slot (0 above the root);
+    // the child entry of a slot (LeafBase + symbol for a leaf).
+    int LeafOf(int Symbol) const noexcept { return parent[LeafBase + Symbol]; }
+    int ParentOf(int Slot) const noexcept { return parent[Slot]; }
+    int ChildOf(int Slot) const noexcept { return child[Slot]; }
+
+    void ResetModel() noexcept
+    {
+        for (int s = 0; s < SymbolCount; ++s) {
+            weight[s] = 1;
+            child[s] = static_cast<std::int16_t>(LeafBase + s);
+            parent[LeafBase + s] = static_cast<std::int16_t>(s);
+        }
+        for (int i = 0, j = SymbolCount; j < SlotCount; i += 2, ++j) {
+            weight[j] = static_cast<std::uint16_t>(weight[i] + weight[i + 1]);
+            child[j] = static_cast<std::int16_t>(i);
+            parent[i] = static_cast<std::int16_t>(j);
+            parent[i + 1] = static_cast<std::int16_t>(j);
+        }
+        weight[SlotCount] = 0xFFFF;
+        parent[RootSlot] = 0;
+    }
+
+    // Counts Symbol, halving all weights first when the root has reached
+    // the limit.
+    void UpdateModel(int Symbol) noexcept
+    {
+        if (weight[RootSlot] == WeightLimit) RebuildModel();
+        CountUpFrom(parent[LeafBase + Symbol]);
+    }
+
+    // UpdateModel for a symbol whose slots the caller has just walked:
+    // Path[0] is its leaf's slot and Path[d * Step] the slot d levels above
+    // it, up to a child of the root (depth slots in all). Until a slot
+    // overtakes its neighbour the counting goes up exactly these slots, so
+    // it needs no chain of parent lookups.
+    void UpdateModelAlong(int Symbol, const std::int16_t* Path, int Step, int depth) noexcept
+    {
+        if (weight[RootSlot] == WeightLimit) {
+            UpdateModel(Symbol);
+            return;
+        }
+        for (int d = 0; d < depth; ++d) {
+            const int c = Path[d * Step];
+            const std::uint16_t k = ++weight[c];
+            if (k > weight[c + 1]) [[unlikely]] {
+                CountUpFrom(parent[Reorder(c, k)]);
+                return;
+            }
+        }
+        ++weight[RootSlot]; // the sentinel above the root is never overtaken
+    }
+
+    void RebuildModel() noexcept
+    {
+        // Leaves to the bottom slots, in their order, weights halved rounding up.
+        int j = 0;
+        for (int i = 0; i < SlotCount; ++i) {
+            if (child[i] >= LeafBase) {
+                weight[j] = static_cast<std::uint16_t>((weight[i] + 1u) / 2u);
+                child[j] = child[i];
+                ++j;
+            }
+        }
+        // Inner slots: each new pair sum goes behind all slots of equal weight.
+        for (int i = 0, j2 = SymbolCount; j2 < SlotCount; i += 2, ++j2) {
+            const std::uint16_t f = static_cast<std::uint16_t>(weight[i] + weight[i + 1]);
+            int k = j2 - 1;
+            while (weight[k] > f) --k;
+            ++k;
+            std::memmove(&weight[k + 1], &weight[k], sizeof(weight[0]) * (j2 - k));
+            std::memmove(&child[k + 1], &child[k], sizeof(child[0]) * (j2 - k));
+            weight[k] = f;
+            child[k] = static_cast<std::int16_t>(i);
+        }
+        for (int k = 0; k < SlotCount; ++k) {
+            const int v = child[k];
+            parent[v] = static_cast<std::int16_t>(k);
+            if (v < LeafBase) parent[v + 1] = static_cast<std::int16_t>(k);
+        }
+    }
+
+private:
+    // Slot c, just counted up to k, has overtaken the slot above it: c
+    // trades places with the last slot below k, which is returned.
+    int Reorder(int c, std::uint16_t k) noexcept
+    {
+        int l = c + 1;
+        while (weight[l] < k) ++l;
+        --l;
+        weight[c] = weight[l];
+        weight[l] = k;
+        const int i = child[c];
+        const int j = child[l];
+        parent[i] = static_cast<std::int16_t>(l);
+        if (i < LeafBase) parent[i + 1] = static_cast<std::int16_t>(l);
+        child[l] = static_cast<std::int16_t>(i);
+        parent[j] = static_cast<std::int16_t>(c);
+        if (j < LeafBase) parent[j + 1] = static_cast<std::int16_t>(c);
+        child[c] = static_cast<std::int16_t>(j);
+        return l;
+    }
+
+    // Counts slot c and everything above it up to the root.
+    void CountUpFrom(int c) noexcept
+    {
+        do {
+            const std::uint16_t k = ++weight[c];
+            if (k > weight[c + 1]) c = Reorder(c, k);
+            c = parent[c];
+        } while (c != 0);
+    }
+
+    std::uint16_t* weight;
+    std::int16_t* parent;
+    std::int16_t* child;
+};
+
+} // namespace zarvo::lzh

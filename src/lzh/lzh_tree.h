@@ -1,0 +1,305 @@
+// The encoder's match finder: 256 binary search trees over the positions of
+// the 4096-byte window, one per first byte, linked through three flat 16-bit
+// tables indexed by position. Inserting a position walks its tree once and
+// finds the longest earlier match on the way, so finding and placing cost one
+// descent. The walk's direction is close to a coin toss at every node, so it
+// is taken with a conditional move rather than a branch, and two walks in
+// different trees can be stepped side by side to overlap their chains of
+// dependent loads. The decoder never uses this.
+#pragma once
+
+#include "lzh/lzh_format.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace zarvo::lzh {
+
+inline std::uint64_t Load64(const std::uint8_t* p) noexcept
+{
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// Compares the strings at key and cand from offset 1 on. Returns the first
+// differing offset (60 when offsets 1..59 agree) and sets greater when key's
+// byte there is the larger. Reads stay within the 59 bytes behind each start.
+inline int CompareStrings(const std::uint8_t* key, const std::uint8_t* cand, bool& greater) noexcept
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        // Words at offsets 1, 9, ..., 49, then one ending at offset 59 (its
+        // first bytes are already known to agree). Read as big-endian
+        // numbers, two words order like their first differing bytes.
+        for (int o = 1; o < 57; o += 8) {
+            const std::uint64_t a = Load64(key + o);
+            const std::uint64_t b = Load64(cand + o);
+            if (a != b) {
+                greater = __builtin_bswap64(a) > __builtin_bswap64(b);
+                return o + std::countr_zero(a ^ b) / 8;
+            }
+        }
+        const std::uint64_t a = Load64(key + 52);
+        const std::uint64_t b = Load64(cand + 52);
+        greater = __builtin_bswap64(a) > __builtin_bswap64(b);
+        return a == b ? MaxMatch : 52 + std::countr_zero(a ^ b) / 8;
+    } else {
+        int i = 1;
+        while (i < MaxMatch && key[i] == cand[i]) ++i;
+        greater = i < MaxMatch && key[i] > cand[i];
+        return i;
+    }
+}
+
+// Bytes p[0..7] as one number, p[0] the most significant: two such words
+// order like their first differing bytes.
+ZARVO_LZH_INLINE std::uint64_t BigEndian64(const std::uint8_t* p) noexcept
+{
+    const std::uint64_t v = Load64(p);
+    if constexpr (std::endian::native == std::endian::little)
+        return __builtin_bswap64(v);
+    else
+        return v;
+}
+
+// The link table of one side: right when Right, else left. Both sides are
+// about equally likely, so the compiler must not make this a branch.
+ZARVO_LZH_INLINE std::int16_t* SideOf(bool Right, std::int16_t* left, std::int16_t* right) noexcept
+{
+    const auto l = reinterpret_cast<std::uintptr_t>(left);
+    const auto r = reinterpret_cast<std::uintptr_t>(right);
+    return reinterpret_cast<std::int16_t*>(l ^ ((l ^ r) & (std::uintptr_t{0} - std::uintptr_t{Right})));
+}
+
+// Returns r when key > node, else l, and sets greater accordingly. The
+// direction of a tree walk is close to a coin toss, so this is a conditional
+// move: a branch would be mispredicted every other node.
+ZARVO_LZH_INLINE std::int64_t PickGreater(std::uint64_t key, std::uint64_t node, std::int64_t l, std::int64_t r,
+                                          bool& greater) noexcept
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    asm("cmpq %[node], %[key]\n\t"
+        "cmova %[r], %[l]"
+        : [l] "+r"(l), "=@cca"(greater)
+        : [key] "r"(key), [node] "r"(node), [r] "r"(r));
+    return l;
+#else
+    greater = key > node;
+    return l ^ ((l ^ r) & -static_cast<std::int64_t>(greater));
+#endif
+}
+
+class MatchTree {
+public:
+    MatchTree(std::uint8_t* Window, std::int16_t* LeftChild, std::int16_t* TreeParent,
+              std::int16_t* RightChild) noexcept
+        : window(Window), left(LeftChild), parent(TreeParent), right(RightChild)
+    {
+    }
+    explicit MatchTree(const Fields& f) noexcept
+        : MatchTree(f.Window(), f.LeftChild(), f.TreeParent(), f.RightChild())
+    {
+    }
+
+    // The best match of the last InsertString: length 0 or 3..60, and its
+    // distance code, meaningful only when the length is not 0.
+    std::int16_t MatchLen = 0;
+    std::int16_t MatchDist = 0;
+
+    std::uint8_t* Window() const noexcept { return window; }
+
+    // Sets MatchLen and MatchDist from a match packed as FindString packs it.
+    void TakeMatch(std::uint32_t best) noexcept
+    {
+        MatchLen = static_cast<std::int16_t>(best >> 12);
+        if (best != 0) MatchDist = static_cast<std::int16_t>(WindowMask - (best & WindowMask));
+    }
+    bool InTree(int Pos) const noexcept { return parent[Pos] != NoNode; }
+
+    void ResetTree() noexcept
+    {
+        for (int i = FirstRoot; i < FirstRoot + 256; ++i) right[i] = NoNode;
+        for (int i = 0; i <= NoNode; ++i) parent[i] = NoNode;
+    }
+
+    // Inserts Pos, in no tree yet, and finds its best match.
+    ZARVO_LZH_INLINE void InsertString(int Pos) noexcept { TakeMatch(FindString(Pos)); }
+
+    // InsertString that returns the match packed as length << 12 | (4095 -
+    // distance code), 0 for none, and leaves MatchLen and MatchDist alone.
+    ZARVO_LZH_INLINE std::uint32_t FindString(int Pos) noexcept
+    {
+        Descent<true> d(*this);
+        if (d.Start(Pos)) d.Run();
+        return d.best;
+    }
+
+    // Inserts a position whose match nobody asks for.
+    ZARVO_LZH_INLINE void PlaceString(int Pos) noexcept
+    {
+        Descent<false> d(*this);
+        if (d.Start(Pos)) d.Run();
+    }
+
+    // Inserts two positions whose first bytes differ, so that they go into
+    // different trees and the two walks cannot see each other. With Match
+    // the second one's match is kept, as InsertString would keep it.
+    template <bool Match> ZARVO_LZH_INLINE void PlaceStringPair(int Pos0, int Pos1) noexcept
+    {
+        Descent<false> a(*this);
+        Descent<Match> b(*this);
+        bool runA = a.Start(Pos0);
+        bool runB = b.Start(Pos1);
+        if (runA && runB) {
+            for (;;) {
+                const bool doneA = a.Step();
+                const bool doneB = b.Step();
+                if (doneA | doneB) {
+                    runA = !doneA;
+                    runB = !doneB;
+                    break;
+                }
+            }
+        }
+        if (runA) a.Run();
+        if (runB) b.Run();
+        if constexpr (Match) TakeMatch(b.best);
+    }
+
+    // Takes Pos out of its tree; nothing when it is in none. A node with two
+    // children is replaced by the largest node of its left subtree.
+    void RemoveString(int Pos) noexcept
+    {
+        const std::int64_t p = Pos;
+        const std::int64_t pp = static_cast<std::uint16_t>(parent[p]);
+        if (pp == NoNode) return;
+        const std::int64_t l = static_cast<std::uint16_t>(left[p]);
+        const std::int64_t r = static_cast<std::uint16_t>(right[p]);
+        // With one child or none, that child (or NoNode) takes p's place.
+        std::int64_t q = l ^ ((l ^ r) & -std::int64_t{l == NoNode});
+        if (l != NoNode && r != NoNode) {
+            q = l;
+            std::int64_t n = static_cast<std::uint16_t>(right[q]);
+            if (n != NoNode) {
+                do {
+                    q = n;
+                    n = static_cast<std::uint16_t>(right[q]);
+                } while (n != NoNode);
+                const std::int64_t qp = static_cast<std::uint16_t>(parent[q]);
+                const std::int64_t ql = static_cast<std::uint16_t>(left[q]);
+                right[qp] = static_cast<std::int16_t>(ql);
+                parent[ql] = static_cast<std::int16_t>(qp);
+                left[q] = static_cast<std::int16_t>(l);
+                parent[l] = static_cast<std::int16_t>(q);
+            }
+            right[q] = static_cast<std::int16_t>(r);
+            parent[r] = static_cast<std::int16_t>(q);
+        }
+        parent[q] = static_cast<std::int16_t>(pp);
+        SideOf(right[pp] == p, left, right)[pp] = static_cast<std::int16_t>(q);
+        parent[p] = NoNode;
+    }
+
+private:
+    // One insertion in progress: the walk down the tree of the key's first
+    // byte to the empty link where the key goes. With Match false the walk
+    // only places the key and keeps no match.
+    template <bool Match> struct Descent {
+        std::int16_t* left;
+        std::int16_t* right;
+        std::int16_t* parent;
+        const std::uint8_t* window;
+        std::int64_t pos;        // the key's position
+        std::int64_t p;          // the node compared next
+        std::uint64_t keyWord;   // key bytes 1..8, most significant first
+        std::uint32_t best = 0;  // the best match so far (see Step)
+
+        explicit Descent(MatchTree& t) noexcept : left(t.left), right(t.right), parent(t.parent), window(t.window) {}
+
+        // Clears the key's links and takes the root's link. False when the
+        // tree was empty: the key is then already in place.
+        ZARVO_LZH_INLINE bool Start(std::int64_t Pos) noexcept
+        {
+            pos = Pos;
+            right[Pos] = NoNode;
+            left[Pos] = NoNode;
+            const std::int64_t root = FirstRoot + window[Pos];
+            p = static_cast<std::uint16_t>(right[root]);
+            if (p == NoNode) {
+                right[root] = static_cast<std::int16_t>(Pos);
+                parent[Pos] = static_cast<std::int16_t>(root);
+                return false;
+            }
+            keyWord = BigEndian64(window + Pos + 1);
+            return true;
+        }
+
+        // Compares the key with node p and moves on; true once the key is in
+        // the tree.
+        ZARVO_LZH_INLINE bool Step() noexcept
+        {
+            const std::int64_t node = p;
+            const std::int64_t l = static_cast<std::uint16_t>(left[node]);
+            const std::int64_t r = static_cast<std::uint16_t>(right[node]);
+            const std::uint64_t nodeWord = BigEndian64(window + node + 1);
+            bool greater;
+            std::int64_t next = PickGreater(keyWord, nodeWord, l, r, greater);
+            int i = 0;
+            if (keyWord == nodeWord) [[unlikely]] {
+                i = CompareStrings(window + pos, window + node, greater);
+                next = l ^ ((l ^ r) & -std::int64_t{greater});
+            } else if constexpr (Match) {
+                i = 1 + std::countl_zero(keyWord ^ nodeWord) / 8;
+            }
+            if constexpr (Match) {
+                // Longer wins, then the smaller distance code; 0 while no
+                // candidate agrees in 3 bytes or more.
+                const auto d = static_cast<std::uint32_t>(((pos - node) & WindowMask) - 1);
+                const std::uint32_t candidate =
+                    ((std::uint32_t(i) << 12) | (WindowMask - d)) & (0u - std::uint32_t(i >= MinMatch));
+                best = candidate > best ? candidate : best;
+            }
+            if (i == MaxMatch) [[unlikely]] {
+                Replace(node);
+                return true;
+            }
+            if (next == NoNode) {
+                SideOf(greater, left, right)[node] = static_cast<std::int16_t>(pos);
+                parent[pos] = static_cast<std::int16_t>(node);
+                return true;
+            }
+            p = next;
+            return false;
+        }
+
+        // A string equal in all 60 bytes: the key takes node q's place, q
+        // leaves the tree.
+        void Replace(std::int64_t q) noexcept
+        {
+            const std::int64_t ql = static_cast<std::uint16_t>(left[q]);
+            const std::int64_t qr = static_cast<std::uint16_t>(right[q]);
+            const std::int64_t qp = static_cast<std::uint16_t>(parent[q]);
+            parent[pos] = static_cast<std::int16_t>(qp);
+            left[pos] = static_cast<std::int16_t>(ql);
+            right[pos] = static_cast<std::int16_t>(qr);
+            parent[ql] = static_cast<std::int16_t>(pos);
+            parent[qr] = static_cast<std::int16_t>(pos);
+            SideOf(right[qp] == q, left, right)[qp] = static_cast<std::int16_t>(pos);
+            parent[q] = NoNode;
+        }
+
+        ZARVO_LZH_INLINE void Run() noexcept
+        {
+            while (!Step()) {
+            }
+        }
+    };
+
+    std::uint8_t* window;
+    std::int16_t* left;
+    std::int16_t* parent;
+    std::int16_t* right;
+};
+
+} // namespace zarvo::lzh
