@@ -12,7 +12,6 @@ namespace {
 constexpr std::uint8_t FlagCompressed = 0x40;
 constexpr std::uint8_t FlagStored = 0x80;
 constexpr unsigned HashSize = 4096;
-constexpr std::uint16_t NoPosition = 0xFFFF;
 constexpr unsigned MaxDistance = 4095;
 constexpr unsigned MinMatch = 3;
 constexpr unsigned MaxMatch = 18;
@@ -158,7 +157,7 @@ std::uint16_t TLZR::CompressBlock(const std::uint8_t* Source, std::uint8_t* Dest
 {
     const unsigned n = Length;
     std::uint16_t* const table = FHashTable;
-    std::memset(table, 0xFF, HashSize * sizeof *table);
+    std::memset(table, 0xFF, HashSize * sizeof *table); // every slot 0xFFFF: no position
 
     // The first item would already end at offset 3 or later.
     if (n < 3)
