@@ -66,6 +66,10 @@ void Tlzrw1::LzrwDecompressParallel(std::int32_t size)
     std::size_t nextRead = 0;
     std::size_t nextWrite = 0;
     bool readEnded = false; // a short read or an impossible length: nothing behind it is read
+    // The next item's length field, when it came in with the item before:
+    // the bytes read of it (-1: not read yet) and the bytes.
+    std::int32_t carriedRead = -1;
+    std::uint8_t carried[2] = {0, 0};
     do {
         while (!readEnded && nextRead - nextWrite < pipeline.Count() &&
                (nextRead < items || nextRead == nextWrite)) {
@@ -73,13 +77,29 @@ void Tlzrw1::LzrwDecompressParallel(std::int32_t size)
             std::uint8_t* in = slot.in.get();
             // A failure is only recorded here: it is raised when the item's
             // turn comes, and only if one thread would have read that far.
-            slot.fieldRead = ReadInput(in, 2);
+            if (carriedRead >= 0) {
+                slot.fieldRead = carriedRead;
+                in[0] = carried[0];
+                in[1] = carried[1];
+                carriedRead = -1;
+            } else {
+                slot.fieldRead = ReadInput(in, 2);
+            }
             slot.inCount = slot.fieldRead == 2 ? in[0] | in[1] << 8 : 0;
             slot.bodyRead = 0;
             readEnded = slot.fieldRead != 2 || slot.inCount > MaxPackedItem;
             if (!readEnded) {
-                slot.bodyRead = ReadInput(in, slot.inCount);
+                // Up to the last item a sound stream holds, the next item's
+                // length field comes in the same read (the slot has room).
+                const bool withField = nextRead + 1 < items;
+                const std::int32_t got = ReadInput(in, slot.inCount + (withField ? 2 : 0));
+                slot.bodyRead = std::min(got, slot.inCount);
                 readEnded = slot.bodyRead != slot.inCount;
+                if (!readEnded && withField) {
+                    carriedRead = got - slot.inCount;
+                    carried[0] = in[slot.inCount];
+                    carried[1] = in[slot.inCount + 1];
+                }
             }
             if (readEnded) {
                 pipeline.Skip(nextRead++);
