@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace zarvo {
@@ -578,9 +579,11 @@ void Tlzrw1::LzhCompress()
     LzhSource in(*this);
     LzhSink out(*this, INT64_MAX);
     std::int32_t count = 0;
-    // Small inputs are not worth starting threads for.
-    if (FThreads > 1 && FInputSize > BlockSize)
-        lzh::EncodeParallel(*FLzh, in, out, count, FThreads);
+    // Small inputs are not worth starting threads for, and finders beyond
+    // the machine's cores would only take memory.
+    const int threads = std::min<int>(FThreads, static_cast<int>(std::max(2u, std::thread::hardware_concurrency())));
+    if (threads > 1 && FInputSize > BlockSize)
+        lzh::EncodeParallel(*FLzh, in, out, count, threads);
     else
         lzh::Encode(*FLzh, in, out, count);
     in.Sync();

@@ -5,8 +5,8 @@
 // shares of the input, and keeps the trees of its bytes over its own copy of
 // the window; it walks every position in order (the window must hold the
 // same bytes at each step as the single encoder's), but searches only the
-// positions it owns, and leaves each one's match in a table the finders
-// share. The caller's thread reads, finds the matches of its own share, and
+// positions it owns, and leaves each one's match in a table of its own (a
+// shared one would have the finders fight over its cache lines). The caller's thread reads, finds the matches of its own share, and
 // then codes the matches in order, as the single encoder would: which match
 // a pass uses depends on where the previous pass ended, so coding stays on
 // one thread. The input moves through a fixed ring of chunks, so memory does
@@ -27,23 +27,35 @@
 namespace zarvo::lzh {
 
 // Chunks in flight: the caller reads one while others are searched and one is
-// coded. A finder needs the chunk behind its own for the look-ahead.
-inline constexpr int ParallelChunks = 4;
-inline constexpr int DefaultChunkSize = 32768;
+// coded, and a finder needs the chunk behind its own for the look-ahead. More
+// of them let the finders run ahead when the caller's thread is held up (on a
+// busy machine); their memory, input plus a match table per finder, stays
+// within ChunkMemory.
+inline constexpr int MinChunks = 4;
+inline constexpr int MaxChunks = 16;
+inline constexpr std::int64_t ChunkMemory = 1536 * 1024;
+inline constexpr int DefaultChunkSize = 16384;
 // More finders than this only take memory on a machine of a few cores.
 inline constexpr int MaxFinders = 16;
 
 // The state all threads of one parallel encoding share.
 struct ParallelShare {
-    explicit ParallelShare(int ChunkSize)
-        : chunkSize(ChunkSize), in(static_cast<std::size_t>(ChunkSize) * ParallelChunks),
-          match(static_cast<std::size_t>(ChunkSize) * ParallelChunks)
+    ParallelShare(int ChunkSize, int Finders)
+        : chunkSize(ChunkSize),
+          chunks(std::clamp<std::int64_t>(ChunkMemory / (ChunkSize * (1 + 4 * std::int64_t{Finders})), MinChunks,
+                                          MaxChunks)),
+          in(static_cast<std::size_t>(chunkSize * chunks))
     {
+        for (int f = 0; f < Finders; ++f) match.emplace_back(new std::uint32_t[in.size()]);
+        finished.assign(static_cast<std::size_t>(Finders), 0);
     }
 
     const std::int64_t chunkSize;
-    std::vector<std::uint8_t> in;      // chunk k at (k % ParallelChunks) * chunkSize
-    std::vector<std::uint32_t> match;  // each position's match as FindString packs it
+    const std::int64_t chunks;
+    std::vector<std::uint8_t> in;      // chunk k at (k % chunks) * chunkSize
+    // Per finder, the match of each position it owns, as FindString packs
+    // it, at the position's place in the chunk ring.
+    std::vector<std::unique_ptr<std::uint32_t[]>> match;
     std::uint8_t owner[256] = {};      // the finder that owns each first byte
 
     std::mutex lock;
@@ -55,7 +67,7 @@ struct ParallelShare {
 
     std::size_t Offset(std::int64_t a) const noexcept
     {
-        return static_cast<std::size_t>(a % (chunkSize * ParallelChunks));
+        return static_cast<std::size_t>(a % (chunkSize * chunks));
     }
 };
 
@@ -70,40 +82,76 @@ public:
           parent(new std::int16_t[WindowSize + 1]()), right(new std::int16_t[FirstRoot + 256]()),
           tree(window.get(), left.get(), parent.get(), right.get())
     {
+        for (int b = 0; b < 256; ++b) owned[b] = share.owner[b] == index;
+        list.resize(static_cast<std::size_t>(share.chunkSize));
         tree.ResetTree();
         std::memset(window.get(), ' ', FirstCodePos);
     }
 
     // Searches chunk k, whose successor has been read unless the input
     // ended; avail is the number of bytes read by then.
+    //
+    // The finder replays the single encoder's steps, but only where they
+    // touch its own trees: before it inserts a position, the positions that
+    // have left the window by then leave its trees (those it inserted, in
+    // order, 4037 steps after their insertion), and the window takes in the
+    // bytes up to 59 ahead. Bytes and removals of other finders' positions
+    // change nothing here, so they are skipped wholesale, with no branch per
+    // position.
     void Search(std::int64_t k, std::int64_t avail) noexcept
     {
-        std::uint8_t* const w = window.get();
+        MatchTree t = tree; // in registers for the loop
         const std::uint8_t* const in = share.in.data();
-        std::uint32_t* const match = share.match.data();
+        std::uint32_t* const match = share.match[static_cast<std::size_t>(index)].get();
         const std::int64_t begin = k * share.chunkSize;
         const std::int64_t end = std::min(begin + share.chunkSize, avail);
+        if (begin >= end) return;
         std::int64_t a = begin;
-        if (a == 0 && a < end) {
+        if (a == 0) {
             // The look-ahead, then the spaces before the first position.
-            for (int i = 0; i < MaxMatch && i < avail; ++i) w[FirstCodePos + i] = in[i];
-            if (share.owner[' '] == index)
-                for (int i = 1; i <= MaxMatch; ++i) tree.FindString(FirstCodePos - i);
-            if (share.owner[w[FirstCodePos]] == index) match[0] = tree.FindString(FirstCodePos);
-            ++a;
-        }
-        for (; a < end; ++a) {
-            // As the single encoder steps: the oldest position leaves, the
-            // byte 59 ahead comes in, then the position is inserted.
-            const int s = static_cast<int>((FirstCodePos + a + MaxMatch - 1) & WindowMask);
-            tree.RemoveString(s);
-            if (a + MaxMatch - 1 < avail) {
-                const std::uint8_t b = in[share.Offset(a + MaxMatch - 1)];
-                w[s] = b;
-                if (s < MaxMatch - 1) w[s + WindowSize] = b;
+            for (int i = 0; i < MaxMatch && i < avail; ++i) window[FirstCodePos + i] = in[i];
+            filled = std::min<std::int64_t>(MaxMatch, avail);
+            fillFrom = in + filled;
+            fillEnd = share.chunkSize;
+            if (owned[' ']) {
+                for (int i = 1; i <= MaxMatch; ++i) t.FindString(FirstCodePos - i);
+                for (int i = MaxMatch; i >= 1; --i) Push(-i, ' ');
             }
-            const int r = static_cast<int>((FirstCodePos + a) & WindowMask);
-            if (share.owner[w[r]] == index) match[share.Offset(a)] = tree.FindString(r);
+        }
+        // The positions of this chunk that are ours, in order.
+        const std::uint8_t* const chunk = in + share.Offset(begin);
+        std::uint32_t* const found = match + share.Offset(begin);
+        std::int32_t* const own = list.data();
+        std::int64_t n = 0;
+        for (std::int32_t o = static_cast<std::int32_t>(a - begin); o < end - begin; ++o) {
+            own[n] = o;
+            n += owned[chunk[o]];
+        }
+        for (std::int64_t i = 0; i < n;) {
+            const std::int32_t o0 = own[i];
+            const std::int64_t p0 = begin + o0;
+            const std::uint8_t b0 = chunk[o0];
+            StepTo(t, p0, avail);
+            const int r0 = static_cast<int>((FirstCodePos + p0) & WindowMask);
+            if (i + 1 < n) {
+                // Two positions of different trees are searched side by side
+                // unless one that leaves between them is in the first's tree.
+                const std::int32_t o1 = own[i + 1];
+                const std::int64_t p1 = begin + o1;
+                const std::uint8_t b1 = chunk[o1];
+                if (b1 != b0 && !LeavesFrom(p1, b0)) {
+                    StepTo(t, p1, avail);
+                    const int r1 = static_cast<int>((FirstCodePos + p1) & WindowMask);
+                    t.FindStringPair(r0, r1, found[o0], found[o1]);
+                    Push(p0, b0);
+                    Push(p1, b1);
+                    i += 2;
+                    continue;
+                }
+            }
+            found[o0] = t.FindString(r0);
+            Push(p0, b0);
+            ++i;
         }
     }
 
@@ -136,7 +184,67 @@ private:
     std::unique_ptr<std::int16_t[]> left;
     std::unique_ptr<std::int16_t[]> parent;
     std::unique_ptr<std::int16_t[]> right;
+    // A position leaves the window 4037 steps after it was inserted: the
+    // single encoder removes the oldest position just before it inserts.
+    static constexpr std::int64_t Lifetime = WindowSize - MaxMatch + 1;
+
+    // Brings the trees and the window to the moment just before position p
+    // is inserted.
+    ZARVO_LZH_INLINE void StepTo(MatchTree& t, std::int64_t p, std::int64_t avail) noexcept
+    {
+        while (head != tail && inserted[head & Ring].pos + Lifetime <= p) {
+            t.RemoveString(static_cast<int>((FirstCodePos + inserted[head & Ring].pos) & WindowMask));
+            ++head;
+        }
+        const std::int64_t upTo = std::min(p + MaxMatch, avail);
+        std::uint8_t* const w = window.get();
+        while (filled < upTo) {
+            if (filled == fillEnd) {
+                // The next chunk: a division per chunk, not per byte.
+                fillFrom = share.in.data() + share.Offset(filled);
+                fillEnd = (filled / share.chunkSize + 1) * share.chunkSize;
+            }
+            const std::int64_t stop = std::min(upTo, fillEnd);
+            const std::uint8_t* src = fillFrom;
+            for (; filled < stop; ++filled) {
+                const int s = static_cast<int>((FirstCodePos + filled) & WindowMask);
+                const std::uint8_t b = *src++;
+                w[s] = b;
+                if (s < MaxMatch - 1) w[s + WindowSize] = b;
+            }
+            fillFrom = src;
+        }
+    }
+
+    // True when a position of the tree of byte b leaves before p is inserted
+    // (beyond those StepTo has already removed).
+    bool LeavesFrom(std::int64_t p, std::uint8_t b) const noexcept
+    {
+        for (std::int64_t i = head; i != tail && inserted[i & Ring].pos + Lifetime <= p; ++i)
+            if (inserted[i & Ring].first == b) return true;
+        return false;
+    }
+
+    void Push(std::int64_t pos, std::uint8_t first) noexcept
+    {
+        inserted[tail & Ring] = {pos, first};
+        ++tail;
+    }
+
     MatchTree tree;
+    std::uint8_t owned[256];
+    std::int64_t filled = 0; // input bytes stored in the window so far
+    std::int64_t fillEnd = 0; // where the chunk that fillFrom points into ends
+    const std::uint8_t* fillFrom = nullptr;
+    // The positions in our trees, oldest first (at most the window's 4096).
+    struct Inserted {
+        std::int64_t pos;
+        std::uint8_t first;
+    };
+    static constexpr std::int64_t Ring = WindowSize - 1;
+    std::unique_ptr<Inserted[]> inserted{new Inserted[WindowSize]};
+    std::int64_t head = 0, tail = 0;
+    std::vector<std::int32_t> list; // this chunk's own positions
 };
 
 // Shares the 256 first bytes among Finders by how often they occur in
@@ -149,8 +257,9 @@ inline void ShareOutBytes(const std::uint8_t* sample, std::size_t n, int Finders
     int order[256];
     for (int b = 0; b < 256; ++b) order[b] = b;
     std::stable_sort(order, order + 256, [&](int x, int y) { return count[x] > count[y]; });
-    // Coding costs about a fifth of finding; the caller's thread does both.
-    constexpr double CodingShare = 0.2;
+    // Coding and reading cost about an eighth of finding (measured on text);
+    // the caller's thread does both.
+    constexpr double CodingShare = 0.125;
     std::vector<double> room(static_cast<std::size_t>(Finders));
     const double each = (1.0 + CodingShare) / Finders;
     for (int f = 0; f < Finders; ++f) room[static_cast<std::size_t>(f)] = each * static_cast<double>(n + 1);
@@ -176,8 +285,7 @@ void EncodeParallel(TLZH& codec, Source& in, Sink& out, std::int32_t& Count, int
         BitWriter<Sink> bits(out, run);
         model.ResetModel();
 
-        ParallelShare share(ChunkSize);
-        share.finished.assign(static_cast<std::size_t>(finders), 0);
+        ParallelShare share(ChunkSize, finders);
         const std::int64_t C = share.chunkSize;
         // Reads chunk k into its slot; the caller's thread alone reads.
         auto read = [&](std::int64_t k) {
@@ -192,7 +300,7 @@ void EncodeParallel(TLZH& codec, Source& in, Sink& out, std::int32_t& Count, int
             share.changed.notify_all();
         };
         std::int64_t readChunks = 0;
-        while (readChunks < ParallelChunks && !share.ended) read(readChunks++);
+        while (readChunks < share.chunks && !share.ended) read(readChunks++);
         ShareOutBytes(share.in.data(), static_cast<std::size_t>(share.avail), finders, share.owner);
 
         std::vector<std::unique_ptr<ShareFinder>> finder;
@@ -233,7 +341,8 @@ void EncodeParallel(TLZH& codec, Source& in, Sink& out, std::int32_t& Count, int
             }
             const std::int64_t end = std::min((k + 1) * C, share.avail);
             while (a < end) {
-                const std::uint32_t best = share.match[share.Offset(a)];
+                const std::size_t at = share.Offset(a);
+                const std::uint32_t best = share.match[share.owner[share.in[at]]][at];
                 std::int64_t len = best >> 12;
                 if (share.ended && len > share.avail - a) len = share.avail - a;
                 if (len <= 2) {
