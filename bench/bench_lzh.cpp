@@ -81,7 +81,8 @@ void SetCounters(benchmark::State& state)
     state.counters["ratio_pct"] = 100.0 * static_cast<double>(Packed().size()) / static_cast<double>(Input().size());
 }
 
-void BM_LzhEncodeTemplate(benchmark::State& state)
+// Runs Encode(z, source, sink, count) over the input for each iteration.
+template <class EncodeFn> void EncodeLoop(benchmark::State& state, EncodeFn encode)
 {
     const Bytes& in = Input();
     Bytes out(in.size() + in.size() / 4 + 64);
@@ -90,26 +91,26 @@ void BM_LzhEncodeTemplate(benchmark::State& state)
         MemSource src{in.data(), in.data() + in.size()};
         MemSink sink{out.data()};
         std::int32_t count = 0;
-        zarvo::lzh::Encode(z, src, sink, count);
+        encode(z, src, sink, count);
         benchmark::DoNotOptimize(sink.p);
     }
     SetCounters(state);
 }
 
-// The parallel encoder; its rate is the wall-clock one.
+void BM_LzhEncodeTemplate(benchmark::State& state)
+{
+    EncodeLoop(state, [](zarvo::TLZH& z, MemSource& src, MemSink& sink, std::int32_t& count) {
+        zarvo::lzh::Encode(z, src, sink, count);
+    });
+}
+
+// The parallel encoder on range(0) threads; its rate is the wall-clock one.
 void BM_LzhEncodeParallel(benchmark::State& state)
 {
-    const Bytes& in = Input();
-    Bytes out(in.size() + in.size() / 4 + 64);
-    zarvo::TLZH z;
-    for (auto _ : state) {
-        MemSource src{in.data(), in.data() + in.size()};
-        MemSink sink{out.data()};
-        std::int32_t count = 0;
-        zarvo::lzh::EncodeParallel(z, src, sink, count, static_cast<int>(state.range(0)));
-        benchmark::DoNotOptimize(sink.p);
-    }
-    SetCounters(state);
+    const int threads = static_cast<int>(state.range(0));
+    EncodeLoop(state, [threads](zarvo::TLZH& z, MemSource& src, MemSink& sink, std::int32_t& count) {
+        zarvo::lzh::EncodeParallel(z, src, sink, count, threads);
+    });
 }
 
 void BM_LzhDecodeTemplate(benchmark::State& state)
