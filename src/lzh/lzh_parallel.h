@@ -83,7 +83,6 @@ public:
           tree(window.get(), left.get(), parent.get(), right.get())
     {
         for (int b = 0; b < 256; ++b) owned[b] = share.owner[b] == index;
-        list.resize(static_cast<std::size_t>(share.chunkSize));
         tree.ResetTree();
         std::memset(window.get(), ' ', FirstCodePos);
     }
@@ -118,40 +117,46 @@ public:
                 for (int i = MaxMatch; i >= 1; --i) Push(-i, ' ');
             }
         }
-        // The positions of this chunk that are ours, in order.
+        // The chunk goes in blocks small enough that the list of our
+        // positions stays in L1 beside the trees.
         const std::uint8_t* const chunk = in + share.Offset(begin);
         std::uint32_t* const found = match + share.Offset(begin);
-        std::int32_t* const own = list.data();
-        std::int64_t n = 0;
-        for (std::int32_t o = static_cast<std::int32_t>(a - begin); o < end - begin; ++o) {
-            own[n] = o;
-            n += owned[chunk[o]];
-        }
-        for (std::int64_t i = 0; i < n;) {
-            const std::int32_t o0 = own[i];
-            const std::int64_t p0 = begin + o0;
-            const std::uint8_t b0 = chunk[o0];
-            StepTo(t, p0, avail);
-            const int r0 = static_cast<int>((FirstCodePos + p0) & WindowMask);
-            if (i + 1 < n) {
-                // Two positions of different trees are searched side by side
-                // unless one that leaves between them is in the first's tree.
-                const std::int32_t o1 = own[i + 1];
-                const std::int64_t p1 = begin + o1;
-                const std::uint8_t b1 = chunk[o1];
-                if (b1 != b0 && !LeavesFrom(p1, b0)) {
-                    StepTo(t, p1, avail);
-                    const int r1 = static_cast<int>((FirstCodePos + p1) & WindowMask);
-                    t.FindStringPair(r0, r1, found[o0], found[o1]);
-                    Push(p0, b0);
-                    Push(p1, b1);
-                    i += 2;
-                    continue;
-                }
+        std::int32_t* const own = list;
+        for (std::int32_t from = static_cast<std::int32_t>(a - begin); from < end - begin; from += ListSize) {
+            const std::int32_t to = static_cast<std::int32_t>(std::min<std::int64_t>(from + ListSize, end - begin));
+            // Our positions of the block, in order, without a branch each.
+            std::int64_t n = 0;
+            for (std::int32_t o = from; o < to; ++o) {
+                own[n] = o;
+                n += owned[chunk[o]];
             }
-            found[o0] = t.FindString(r0);
-            Push(p0, b0);
-            ++i;
+            for (std::int64_t i = 0; i < n;) {
+                const std::int32_t o0 = own[i];
+                const std::int64_t p0 = begin + o0;
+                const std::uint8_t b0 = chunk[o0];
+                StepTo(t, p0, avail);
+                const int r0 = static_cast<int>((FirstCodePos + p0) & WindowMask);
+                if (i + 1 < n) {
+                    // Two positions of different trees are searched side by
+                    // side unless one that leaves between them is in the
+                    // first's tree.
+                    const std::int32_t o1 = own[i + 1];
+                    const std::int64_t p1 = begin + o1;
+                    const std::uint8_t b1 = chunk[o1];
+                    if (b1 != b0 && !LeavesFrom(p1, b0)) {
+                        StepTo(t, p1, avail);
+                        const int r1 = static_cast<int>((FirstCodePos + p1) & WindowMask);
+                        t.FindStringPair(r0, r1, found[o0], found[o1]);
+                        Push(p0, b0);
+                        Push(p1, b1);
+                        i += 2;
+                        continue;
+                    }
+                }
+                found[o0] = t.FindString(r0);
+                Push(p0, b0);
+                ++i;
+            }
         }
     }
 
@@ -192,8 +197,8 @@ private:
     // is inserted.
     ZARVO_LZH_INLINE void StepTo(MatchTree& t, std::int64_t p, std::int64_t avail) noexcept
     {
-        while (head != tail && inserted[head & Ring].pos + Lifetime <= p) {
-            t.RemoveString(static_cast<int>((FirstCodePos + inserted[head & Ring].pos) & WindowMask));
+        while (head != tail && Due(insertedPos[head & Ring], p)) {
+            t.RemoveString(static_cast<int>((FirstCodePos + insertedPos[head & Ring]) & WindowMask));
             ++head;
         }
         const std::int64_t upTo = std::min(p + MaxMatch, avail);
@@ -220,14 +225,23 @@ private:
     // (beyond those StepTo has already removed).
     bool LeavesFrom(std::int64_t p, std::uint8_t b) const noexcept
     {
-        for (std::int64_t i = head; i != tail && inserted[i & Ring].pos + Lifetime <= p; ++i)
-            if (inserted[i & Ring].first == b) return true;
+        for (std::int64_t i = head; i != tail && Due(insertedPos[i & Ring], p); ++i)
+            if (insertedFirst[i & Ring] == b) return true;
         return false;
+    }
+
+    // Whether the position stored as e has left the window when p is
+    // inserted. Positions are kept in 32 bits: the live ones lie within a
+    // window of each other, so their differences never wrap.
+    static bool Due(std::uint32_t e, std::int64_t p) noexcept
+    {
+        return static_cast<std::uint32_t>(static_cast<std::uint32_t>(p) - e) >= Lifetime;
     }
 
     void Push(std::int64_t pos, std::uint8_t first) noexcept
     {
-        inserted[tail & Ring] = {pos, first};
+        insertedPos[tail & Ring] = static_cast<std::uint32_t>(pos);
+        insertedFirst[tail & Ring] = first;
         ++tail;
     }
 
@@ -236,15 +250,14 @@ private:
     std::int64_t filled = 0; // input bytes stored in the window so far
     std::int64_t fillEnd = 0; // where the chunk that fillFrom points into ends
     const std::uint8_t* fillFrom = nullptr;
-    // The positions in our trees, oldest first (at most the window's 4096).
-    struct Inserted {
-        std::int64_t pos;
-        std::uint8_t first;
-    };
+    // The positions in our trees, oldest first (at most the window's 4096),
+    // with their first bytes.
     static constexpr std::int64_t Ring = WindowSize - 1;
-    std::unique_ptr<Inserted[]> inserted{new Inserted[WindowSize]};
+    std::uint32_t insertedPos[WindowSize];
+    std::uint8_t insertedFirst[WindowSize];
     std::int64_t head = 0, tail = 0;
-    std::vector<std::int32_t> list; // this chunk's own positions
+    static constexpr std::int32_t ListSize = 512;
+    std::int32_t list[ListSize]; // our positions of the block being searched
 };
 
 // Shares the 256 first bytes among Finders by how often they occur in
@@ -323,31 +336,18 @@ void EncodeParallel(TLZH& codec, Source& in, Sink& out, std::int32_t& Count, int
 
         std::int64_t a = 0; // the coding position
         std::int16_t matchLen = 0, matchDist = 0;
-        for (std::int64_t k = 0; k * C < share.avail || (k == 0 && share.avail == 0); ++k) {
-            if (share.avail == 0) {
-                // An empty input: one literal, the byte the cleared window
-                // holds at the first coding position.
-                WriteSymbol(model, bits, 0);
-                break;
-            }
-            finder[0]->Search(k, share.avail);
-            {
-                std::unique_lock guard(share.lock);
-                share.changed.wait(guard, [&] {
-                    for (int f = 1; f < finders; ++f)
-                        if (share.finished[static_cast<std::size_t>(f)] <= k) return false;
-                    return true;
-                });
-            }
+        // Codes chunk k, whose matches are all found.
+        auto code = [&](std::int64_t k) {
             const std::int64_t end = std::min((k + 1) * C, share.avail);
             while (a < end) {
                 const std::size_t at = share.Offset(a);
-                const std::uint32_t best = share.match[share.owner[share.in[at]]][at];
+                const std::uint8_t first = share.in[at];
+                const std::uint32_t best = share.match[share.owner[first]][at];
                 std::int64_t len = best >> 12;
                 if (share.ended && len > share.avail - a) len = share.avail - a;
                 if (len <= 2) {
                     len = 1;
-                    WriteSymbol(model, bits, share.in[share.Offset(a)]);
+                    WriteSymbol(model, bits, first);
                 } else {
                     matchDist = static_cast<std::int16_t>(WindowMask - (best & WindowMask));
                     WriteSymbol(model, bits, static_cast<int>(len) + 253);
@@ -356,8 +356,37 @@ void EncodeParallel(TLZH& codec, Source& in, Sink& out, std::int32_t& Count, int
                 matchLen = static_cast<std::int16_t>(len);
                 a += len;
             }
-            // Chunk k is coded: its slot takes the next chunk.
-            if (!share.ended) read(readChunks++);
+        };
+        auto othersDone = [&](std::int64_t k) {
+            for (int f = 1; f < finders; ++f)
+                if (share.finished[static_cast<std::size_t>(f)] <= k) return false;
+            return true;
+        };
+        if (share.avail == 0) {
+            // An empty input: one literal, the byte the cleared window holds
+            // at the first coding position.
+            WriteSymbol(model, bits, 0);
+        }
+        // Coding comes first; while the other finders have not finished the
+        // next chunk to code, this thread searches its own share ahead, so
+        // that neither side waits for the other on every chunk.
+        std::int64_t coded = 0, searched = 0;
+        while (coded * C < share.avail) {
+            bool ready = searched > coded;
+            if (ready) {
+                std::lock_guard guard(share.lock);
+                ready = othersDone(coded);
+            }
+            if (ready) {
+                code(coded++);
+                // Its slot takes the next chunk.
+                if (!share.ended) read(readChunks++);
+            } else if (searched * C < share.avail && (share.ended || share.avail >= (searched + 2) * C)) {
+                finder[0]->Search(searched++, share.avail);
+            } else {
+                std::unique_lock guard(share.lock);
+                share.changed.wait(guard, [&] { return othersDone(coded); });
+            }
         }
         bits.FlushBits();
         total = share.avail;
