@@ -2,15 +2,16 @@
 // match trees never touch each other: a position goes into the tree of its
 // first byte and only ever meets positions with that byte. So each finder
 // thread owns a set of first bytes, chosen so that the sets hold about equal
-// shares of the input, and keeps the trees of its bytes over its own copy of
-// the window; it walks every position in order (the window must hold the
-// same bytes at each step as the single encoder's), but searches only the
-// positions it owns, and leaves each one's match in a table of its own (a
-// shared one would have the finders fight over its cache lines). The caller's thread reads, finds the matches of its own share, and
-// then codes the matches in order, as the single encoder would: which match
-// a pass uses depends on where the previous pass ended, so coding stays on
-// one thread. The input moves through a fixed ring of chunks, so memory does
-// not grow with the input.
+// shares of the input, and keeps the trees of those bytes over its own copy
+// of the window. It replays the single encoder's steps where they touch its
+// trees (the window must hold the same bytes at each insertion as the single
+// encoder's), searches only the positions it owns, and leaves their matches
+// in a table of its own (a shared one would have the finders fight over its
+// cache lines). The caller's thread reads, searches its own share, and codes
+// the matches in order as the single encoder would: which match a pass uses
+// depends on where the previous pass ended, so coding stays on one thread.
+// The input moves through a fixed ring of chunks, so memory does not grow
+// with the input.
 #pragma once
 
 #include "lzh/lzh_encode.h"
@@ -22,6 +23,8 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <vector>
 
 namespace zarvo::lzh {
@@ -82,7 +85,6 @@ public:
           parent(new std::int16_t[WindowSize + 1]()), right(new std::int16_t[FirstRoot + 256]()),
           tree(window.get(), left.get(), parent.get(), right.get())
     {
-        for (int b = 0; b < 256; ++b) owned[b] = share.owner[b] == index;
         tree.ResetTree();
         std::memset(window.get(), ' ', FirstCodePos);
     }
@@ -158,6 +160,12 @@ public:
                 ++i;
             }
         }
+    }
+
+    // Takes the first bytes that the share gives this finder.
+    void TakeBytes() noexcept
+    {
+        for (int b = 0; b < 256; ++b) owned[b] = share.owner[b] == index;
     }
 
     // A worker's whole part: every chunk in turn, as they are read.
@@ -290,7 +298,7 @@ template <class Source, class Sink>
 void EncodeParallel(TLZH& codec, Source& in, Sink& out, std::int32_t& Count, int Threads,
                     int ChunkSize = DefaultChunkSize)
 {
-    const int finders = std::clamp(Threads, 1, MaxFinders);
+    int finders = std::clamp(Threads, 1, MaxFinders);
     std::int64_t total = 0;
     {
         Run run(codec);
@@ -298,7 +306,37 @@ void EncodeParallel(TLZH& codec, Source& in, Sink& out, std::int32_t& Count, int
         BitWriter<Sink> bits(out, run);
         model.ResetModel();
 
-        ParallelShare share(ChunkSize, finders);
+        std::unique_ptr<ParallelShare> shared;
+        std::vector<std::unique_ptr<ShareFinder>> finder;
+        try {
+            shared = std::make_unique<ParallelShare>(ChunkSize, finders);
+            for (int f = 0; f < finders; ++f) finder.push_back(std::make_unique<ShareFinder>(*shared, f));
+        } catch (const std::bad_alloc&) {
+            throw ElzhException("LZH : Cannot get memory for dictionary tables");
+        }
+        ParallelShare& share = *shared;
+        // A machine that cannot start more threads packs on this one alone.
+        std::unique_ptr<TWorkerPool> pool;
+        try {
+            pool = std::make_unique<TWorkerPool>(finders - 1);
+        } catch (const std::system_error&) {
+            finders = 1;
+            pool = std::make_unique<TWorkerPool>(0);
+        }
+        // However the coding ends, the workers stop before the pool waits
+        // for them.
+        struct StopOnExit {
+            ParallelShare& share;
+            ~StopOnExit()
+            {
+                {
+                    std::lock_guard guard(share.lock);
+                    share.stop = true;
+                }
+                share.changed.notify_all();
+            }
+        } stopOnExit{share};
+
         const std::int64_t C = share.chunkSize;
         // Reads chunk k into its slot; the caller's thread alone reads.
         auto read = [&](std::int64_t k) {
@@ -315,24 +353,9 @@ void EncodeParallel(TLZH& codec, Source& in, Sink& out, std::int32_t& Count, int
         std::int64_t readChunks = 0;
         while (readChunks < share.chunks && !share.ended) read(readChunks++);
         ShareOutBytes(share.in.data(), static_cast<std::size_t>(share.avail), finders, share.owner);
-
-        std::vector<std::unique_ptr<ShareFinder>> finder;
-        for (int f = 0; f < finders; ++f) finder.push_back(std::make_unique<ShareFinder>(share, f));
-        TWorkerPool pool(finders - 1);
-        // However the coding ends, the workers stop before the pool waits
-        // for them.
-        struct StopOnExit {
-            ParallelShare& share;
-            ~StopOnExit()
-            {
-                {
-                    std::lock_guard guard(share.lock);
-                    share.stop = true;
-                }
-                share.changed.notify_all();
-            }
-        } stopOnExit{share};
-        for (int f = 1; f < finders; ++f) pool.Submit([&finder, f](int) { finder[static_cast<std::size_t>(f)]->Loop(); });
+        for (int f = 0; f < finders; ++f) finder[static_cast<std::size_t>(f)]->TakeBytes();
+        for (int f = 1; f < finders; ++f)
+            pool->Submit([&finder, f](int) { finder[static_cast<std::size_t>(f)]->Loop(); });
 
         std::int64_t a = 0; // the coding position
         std::int16_t matchLen = 0, matchDist = 0;
