@@ -5,16 +5,18 @@
 #include "cli/Messages.h"
 #include "cli/Packer.h"
 #include "cli/Progress.h"
+#include "component/PackedFormat.h"
 #include "platform/Files.h"
 
 #include <nlohmann/json.hpp>
 
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <new>
 #include <sys/stat.h>
@@ -24,26 +26,6 @@
 namespace zarvo::cli {
 
 namespace {
-
-// ---------------------------------------------------------------- names
-
-std::size_t NameStart(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? 0 : slash + 1;
-}
-
-bool EndsWithNoCase(const std::string& text, const std::string& suffix)
-{
-    if (text.size() < suffix.size())
-        return false;
-    const std::size_t start = text.size() - suffix.size();
-    for (std::size_t i = 0; i < suffix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[start + i])) !=
-            std::tolower(static_cast<unsigned char>(suffix[i])))
-            return false;
-    return true;
-}
 
 // ---------------------------------------------------------------- inputs and outputs
 
@@ -84,21 +66,17 @@ StreamInput OpenStreamInput(const std::string& arg, bool needSize)
         // Opening a FIFO waits for its writer; a signal ends the wait.
         while ((in.Owned = UniqueFd(::open(arg.c_str(), O_RDONLY | O_CLOEXEC))).Get() < 0 && errno == EINTR)
             ThrowIfInterrupted();
-        if (in.Owned.Get() < 0) {
-            const int err = errno;
-            if (err == ENOENT)
-                throw FileError(arg, "no such file; check the name");
-            throw FileError(arg, std::string("cannot open it (") + std::strerror(err) + ")");
-        }
+        if (in.Owned.Get() < 0)
+            throw FileError(arg, std::strerror(errno));
         struct stat st {};
         if (::fstat(in.Owned.Get(), &st) == 0 && S_ISDIR(st.st_mode))
             throw FileError(arg, "is a directory; give a file");
         fd = in.Owned.Get();
     }
-    in.Stream = std::make_unique<TFdStream>(fd);
+    in.Stream = std::make_unique<TFdStream>(fd, InputName(arg));
     if (needSize && !in.Stream->Seekable()) {
         in.Owned = BufferToTempFile(fd, InputName(arg), MaxInputSize);
-        in.Stream = std::make_unique<TFdStream>(in.Owned.Get());
+        in.Stream = std::make_unique<TFdStream>(in.Owned.Get(), InputName(arg));
     }
     if (in.Stream->Seekable())
         in.Size = in.Stream->Size();
@@ -107,27 +85,42 @@ StreamInput OpenStreamInput(const std::string& arg, bool needSize)
     return in;
 }
 
-// Where stream mode writes: standard output, or a file that is written
-// beside its name and renamed into place by Commit, so that an older file of
-// that name survives a failure. Without Commit the new file is deleted.
+// What an output name leads to.
+enum class TSink : std::uint8_t {
+    Stdout,  // "-"
+    File,    // nothing there, a regular file or a symbolic link: a new file
+    Through, // a device or a FIFO (only with -f): written through
+};
+
+// Where stream mode writes: standard output, a device or FIFO written
+// through, or a new file that is written beside its name and renamed into
+// place by Commit. Without Commit the new file is deleted.
 class StreamOutput {
 public:
-    explicit StreamOutput(const std::string& arg) : FTarget(arg)
+    StreamOutput(const std::string& arg, TSink sink, TExisting existing) : FTarget(arg), FExisting(existing)
     {
-        if (arg == "-") {
-            FStream = std::make_unique<TFdStream>(STDOUT_FILENO);
+        if (sink == TSink::Stdout) {
+            FStream = std::make_unique<TFdStream>(STDOUT_FILENO, "stdout");
             return;
         }
-        FFd = UniqueFd(FileCreateBeside(arg, FTemp));
-        if (FFd.Get() < 0)
-            throw FileError(arg, std::string("cannot create it (") + std::strerror(errno) +
-                                     "); check that its folder exists and is writable");
-        FStream = std::make_unique<TFdStream>(FFd.Get());
+        if (sink == TSink::Through) {
+            auto through = std::make_unique<TThroughStream>(arg);
+            FThrough = through.get();
+            FStream = std::move(through);
+            return;
+        }
+        FFd = FileCreateBeside(arg, FTemp, existing);
+        if (FFd < 0)
+            throw FileError(arg, std::string("cannot create it") + Reason(LastFileFailure().Error) +
+                                     "; check that its folder exists and is writable");
+        FStream = std::make_unique<TFdStream>(FFd, arg);
     }
 
     ~StreamOutput()
     {
-        FFd = UniqueFd();
+        FStream.reset();
+        if (FFd > 0)
+            FileClose(FFd);
         if (!FTemp.empty())
             DeleteFile(FTemp);
     }
@@ -137,41 +130,59 @@ public:
 
     TStream& Stream() { return *FStream; }
 
-    void Commit()
+    // `mode`: the permission bits the new file takes (negative: a plain
+    // create's).
+    void Commit(int mode)
     {
-        if (FTarget == "-")
+        if (FThrough && !FThrough->Finish())
+            throw FileError(FTarget, "cannot write it" + Reason(LastFileFailure().Error));
+        if (FTemp.empty())
             return;
-        const int fd = FFd.Release();
-        if (::close(fd) != 0)
-            throw FileError(FTarget, std::string("cannot finish writing it (") + std::strerror(errno) + ")");
-        if (!FileCommit(FTemp, FTarget))
-            throw FileError(FTarget, std::string("cannot put it in place (") + std::strerror(errno) +
-                                         "); check the folder's permissions");
+        const THandle fd = FFd;
+        FFd = -1;
+        const std::string temp = std::move(FTemp);
         FTemp.clear();
+        if (!FileCommit(fd, temp, FTarget, FExisting, mode))
+            throw CommitError(FTarget);
+    }
+
+    static FileError CommitError(const std::string& target)
+    {
+        const int err = LastFileFailure().Error;
+        if (err == EEXIST)
+            return FileError(target, "appeared while it was being written, and is kept" + Reason(err) +
+                                         "; use -f to replace it");
+        return FileError(target, "cannot put it in place" + Reason(err) + "; check the folder's permissions");
     }
 
 private:
     std::string FTarget;
+    TExisting FExisting;
     std::string FTemp;
-    UniqueFd FFd;
-    std::unique_ptr<TFdStream> FStream;
+    THandle FFd = -1;
+    TThroughStream* FThrough = nullptr;
+    std::unique_ptr<TStream> FStream;
 };
 
-// Refuses an OUTPUT that would destroy something: the input itself, a
-// directory, or (without -f) an existing file.
-void CheckOutput(const std::string& input, const std::string& output, bool force)
+// Refuses an output that would destroy something: a directory or the input
+// itself (always), or without -f anything at all that stands at its name,
+// even a dangling link. Tells where the output goes.
+TSink CheckOutput(const std::string& input, const std::string& output, bool force)
 {
-    struct stat out {};
-    if (::stat(output.c_str(), &out) != 0)
-        return;
-    if (S_ISDIR(out.st_mode))
-        throw FileError(output, "is a directory; name a file as OUTPUT");
+    struct stat entry {};
+    if (::lstat(output.c_str(), &entry) != 0)
+        return TSink::File; // whatever is wrong, creating it says so with a reason
+    struct stat target = entry;
+    if (S_ISLNK(entry.st_mode) && ::stat(output.c_str(), &target) != 0)
+        target = entry;
+    if (S_ISDIR(target.st_mode) && !(force && S_ISLNK(entry.st_mode)))
+        throw FileError(output, "is a directory; name a file as the output");
     struct stat in {};
-    if (input != "-" && ::stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
-        throw FileError(output, "is the input itself; name another OUTPUT");
-    // Devices and FIFOs are written through, not replaced.
-    if (S_ISREG(out.st_mode) && !force)
+    if (input != "-" && ::stat(input.c_str(), &in) == 0 && in.st_dev == target.st_dev && in.st_ino == target.st_ino)
+        throw FileError(output, "is the input itself; name another output");
+    if (!force)
         throw FileError(output, "already exists; use -f to replace it");
+    return FileWritesThrough(output) ? TSink::Through : TSink::File;
 }
 
 void RefuseTerminal(bool force)
@@ -183,8 +194,9 @@ void RefuseTerminal(bool force)
 
 // Runs the work on one file. A failure is reported and makes the result
 // false; an interruption passes on, after the work has cleaned up.
-template <class Work> bool Guarded(const std::string& input, const std::string& output, Work&& work)
+template <class Work> bool Guarded(const std::string& input, Work&& work)
 {
+    ClearFileFailure();
     try {
         work();
         return true;
@@ -193,7 +205,7 @@ template <class Work> bool Guarded(const std::string& input, const std::string& 
     } catch (const FileError& e) {
         Report(e.what());
     } catch (const Exception& e) {
-        Report(ComponentMessage(e.Message(), input, output));
+        Report(ComponentFailure(e.Message(), input));
     } catch (const std::bad_alloc&) {
         Report(InputName(input) + ": out of memory");
     } catch (const std::exception& e) {
@@ -202,47 +214,150 @@ template <class Work> bool Guarded(const std::string& input, const std::string& 
     return false;
 }
 
-std::string Codec(std::uint32_t magic)
-{
-    return magic == MagicLzrw ? "LZRW1/KH" : "LZH";
-}
-
-std::uint32_t GetLE32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
 // ---------------------------------------------------------------- pack and unpack
 
-std::string PackOutput(const std::string& input, const std::string& output)
+struct Job {
+    std::string Input;
+    std::string Output; // "-": standard output
+};
+
+// The same folder entry for two names: the folder resolved, the last part
+// as it is.
+std::string EntryKey(const std::string& path)
 {
-    if (!output.empty())
-        return output;
-    return input == "-" ? "-" : PackedName(input);
+    namespace fs = std::filesystem;
+    const fs::path p(path);
+    fs::path folder = p.parent_path();
+    if (folder.empty())
+        folder = ".";
+    std::error_code ec;
+    fs::path resolved = fs::weakly_canonical(folder, ec);
+    if (ec)
+        resolved = fs::absolute(folder, ec).lexically_normal();
+    return (resolved / p.filename()).string();
 }
 
-std::string UnpackOutput(const std::string& input, const std::string& output)
+// Every input with its output: -c, -o, or the name the core's rule gives.
+// Outputs that would share a name, an output that is another input of the
+// call, standard input taken twice and several packed files on standard
+// output are refused here, before any work.
+std::vector<Job> PlanJobs(const Options& o, bool packing)
 {
-    if (!output.empty())
-        return output;
-    return input == "-" ? "-" : UnpackedName(input);
+    std::vector<Job> jobs;
+    for (const auto& input : o.Files) {
+        std::string output;
+        if (o.ToStdout)
+            output = "-";
+        else if (o.Output)
+            output = *o.Output;
+        else if (input == "-")
+            output = "-";
+        else
+            output = packing ? PackedFileName(input) : UnpackedFileName(input);
+        jobs.push_back({input, output});
+    }
+
+    std::map<std::string, std::string> inputs; // key -> the input's name
+    int fromStdin = 0;
+    for (const auto& j : jobs) {
+        if (j.Input == "-")
+            ++fromStdin;
+        else
+            inputs.emplace(EntryKey(j.Input), j.Input);
+    }
+    if (fromStdin > 1)
+        throw FileError("stdin", "is given more than once; it can be read only once");
+    std::map<std::string, std::string> outputs; // key -> the input that writes it
+    int toStdout = 0;
+    for (const auto& j : jobs) {
+        if (j.Output == "-") {
+            if (packing && ++toStdout > 1)
+                throw FileError("stdout", "would hold several packed files, which cannot be told apart when "
+                                          "unpacked; pack them one at a time");
+            continue;
+        }
+        const std::string key = EntryKey(j.Output);
+        const auto [it, fresh] = outputs.emplace(key, j.Input);
+        if (!fresh)
+            throw FileError(j.Output, "would be written for both " + it->second + " and " + j.Input +
+                                          "; nothing was done (handle them in two calls, or give -o)");
+        const auto in = inputs.find(key);
+        if (in != inputs.end() && in->second != j.Input)
+            throw FileError(j.Output, "is the output of " + j.Input + " and also an input of this call; "
+                                      "nothing was done");
+    }
+    return jobs;
+}
+
+// Runs each job; a refused plan does nothing at all.
+template <class One> int RunJobs(const Options& o, bool packing, One&& one)
+{
+    std::vector<Job> jobs;
+    try {
+        jobs = PlanJobs(o, packing);
+    } catch (const FileError& e) {
+        Report(e.what());
+        return 1;
+    }
+    bool ok = true;
+    for (const auto& job : jobs)
+        ok &= Guarded(job.Input, [&] { one(job.Input, job.Output, o); });
+    return ok ? 0 : 1;
+}
+
+// Checks the input, then the output; tells where the output goes.
+TSink Prepare(const Named& in, const std::string& input, const std::string& output, const Options& o)
+{
+    if (in.Directory())
+        throw FileError(input, "is a directory; give a file");
+    if (output == "-")
+        return TSink::Stdout;
+    // A missing input goes on to the component, which reports it in its own
+    // words before it creates anything.
+    if (in.IsNamed && !in.Found)
+        return TSink::File;
+    return CheckOutput(input, output, o.Force);
+}
+
+// File mode: the component reads and writes the files itself, writes the
+// output beside its name, gives it the input's metadata and renames it into
+// place, or deletes it when anything fails.
+template <class Operation>
+std::int64_t InFileMode(TCliPacker& packer, const Named& in, const std::string& input, const std::string& output,
+                        const Options& o, Operation&& operation)
+{
+    packer.UseFiles(input, output);
+    packer.SetExistingOutput(o.Force ? TExisting::Replace : TExisting::Refuse);
+    TProgressBar bar(packer, input, in.Found ? in.St.st_size : -1, ProgressWanted(o.Quiet));
+    return operation();
+}
+
+template <class Operation>
+std::int64_t InStreamMode(TCliPacker& packer, TSink sink, bool needSize, const std::string& input,
+                          const std::string& output, const Options& o, Operation&& operation)
+{
+    StreamInput source = OpenStreamInput(input, needSize);
+    StreamOutput out(output, sink, o.Force ? TExisting::Replace : TExisting::Refuse);
+    packer.UseStreams(*source.Stream, out.Stream());
+    std::int64_t result = 0;
+    {
+        TProgressBar bar(packer, InputName(input), source.Size, ProgressWanted(o.Quiet, sink == TSink::Stdout));
+        result = operation();
+    }
+    // Only a pipe, a FIFO or a device is read in stream mode while a new file
+    // is written: no metadata worth passing on, so a plain create's mode.
+    out.Commit(-1);
+    return result;
 }
 
 void PackOne(const std::string& input, const std::string& output, const Options& o)
 {
     const Named in(input);
-    if (in.Directory())
-        throw FileError(input, "is a directory; give a file");
     if (in.Regular() && in.St.st_size > MaxInputSize)
         throw TooLargeError(input);
-    const bool toStdout = output == "-";
-    if (toStdout)
+    const TSink sink = Prepare(in, input, output, o);
+    if (sink == TSink::Stdout)
         RefuseTerminal(o.Force);
-    else if (in.Found || !in.IsNamed)
-        CheckOutput(input, output, o.Force);
-    // A missing input goes on to the component, which reports it in its own
-    // words before it creates anything.
 
     TCliPacker packer;
     packer.SetCompressMode(o.Mode);
@@ -250,23 +365,10 @@ void PackOne(const std::string& input, const std::string& output, const Options&
         packer.SetThreshold(*o.Threshold);
     packer.SetThreads(o.Threads);
 
-    std::int64_t packed = 0;
-    if (in.ForFileMode() && !toStdout) {
-        // The component reads and writes the files itself, writes the output
-        // beside its name and deletes it when anything fails.
-        packer.UseFiles(input, output);
-        TProgressBar bar(packer, input, in.Found ? in.St.st_size : -1, ProgressWanted(o.Quiet));
-        packed = packer.Compress();
-    } else {
-        StreamInput source = OpenStreamInput(input, true);
-        StreamOutput sink(output);
-        packer.UseStreams(*source.Stream, sink.Stream());
-        {
-            TProgressBar bar(packer, InputName(input), source.Size, ProgressWanted(o.Quiet, toStdout));
-            packed = packer.Compress();
-        }
-        sink.Commit();
-    }
+    const auto compress = [&] { return static_cast<std::int64_t>(packer.Compress()); };
+    const std::int64_t packed = in.ForFileMode() && sink == TSink::File
+                                    ? InFileMode(packer, in, input, output, o, compress)
+                                    : InStreamMode(packer, sink, true, input, output, o, compress);
     if (o.Verbose)
         std::fprintf(stderr, "%s: %lld -> %lld bytes, %s (%s), to %s\n", InputName(input).c_str(),
                      static_cast<long long>(packer.BytesIn()), static_cast<long long>(packed),
@@ -276,48 +378,20 @@ void PackOne(const std::string& input, const std::string& output, const Options&
 void UnpackOne(const std::string& input, const std::string& output, const Options& o)
 {
     const Named in(input);
-    if (in.Directory())
-        throw FileError(input, "is a directory; give a file");
-    const bool toStdout = output == "-";
-    if (!toStdout && (in.Found || !in.IsNamed))
-        CheckOutput(input, output, o.Force);
+    const TSink sink = Prepare(in, input, output, o);
 
     TCliPacker packer;
-    std::int64_t unpacked = 0;
-    if (in.ForFileMode() && !toStdout) {
-        packer.UseFiles(input, output);
-        TProgressBar bar(packer, input, in.Found ? in.St.st_size : -1, ProgressWanted(o.Quiet));
-        unpacked = packer.Decompress();
-    } else {
-        // Unpacking reads straight through: no size and no seeking needed,
-        // so a pipe is read as it comes, in constant memory.
-        StreamInput source = OpenStreamInput(input, false);
-        StreamOutput sink(output);
-        packer.UseStreams(*source.Stream, sink.Stream());
-        {
-            TProgressBar bar(packer, InputName(input), source.Size, ProgressWanted(o.Quiet, toStdout));
-            unpacked = packer.Decompress();
-        }
-        sink.Commit();
-    }
+    packer.SetThreads(o.Threads);
+    const auto decompress = [&] { return static_cast<std::int64_t>(packer.Decompress()); };
+    // Unpacking reads straight through: no size and no seeking needed, so a
+    // pipe is read as it comes, in constant memory.
+    const std::int64_t unpacked = in.ForFileMode() && sink == TSink::File
+                                      ? InFileMode(packer, in, input, output, o, decompress)
+                                      : InStreamMode(packer, sink, false, input, output, o, decompress);
     if (o.Verbose)
         std::fprintf(stderr, "%s: %lld -> %lld bytes (%s), to %s\n", InputName(input).c_str(),
                      static_cast<long long>(packer.BytesIn()), static_cast<long long>(unpacked), packer.CodecIn(),
                      OutputName(output).c_str());
-}
-
-// Pairs of INPUT and OUTPUT: one pair from "INPUT [OUTPUT]", or one per file
-// with -e.
-std::vector<std::pair<std::string, std::string>> Jobs(const Options& o)
-{
-    std::vector<std::pair<std::string, std::string>> jobs;
-    if (o.Each) {
-        for (const auto& f : o.Files)
-            jobs.emplace_back(f, "");
-    } else if (!o.Files.empty()) {
-        jobs.emplace_back(o.Files[0], o.Files.size() > 1 ? o.Files[1] : "");
-    }
-    return jobs;
 }
 
 // ---------------------------------------------------------------- info
@@ -332,32 +406,28 @@ Header ReadHeader(const std::string& arg)
 {
     StreamInput in = OpenStreamInput(arg, false);
     const std::string name = InputName(arg);
-    std::uint8_t field[8];
-    const std::int32_t n = in.Stream->Read(field, 8);
+    std::uint8_t field[PackedHeaderSize];
+    const std::int32_t n = in.Stream->Read(field, PackedHeaderSize);
     if (n < 0)
-        throw FileError(name, std::string("cannot read it (") + std::strerror(errno) + ")");
-    if (n < 8)
-        throw FileError(name, "is too short for a .ZarvoPak file (its header alone takes 8 bytes)");
-    const std::uint32_t magic = GetLE32(field);
-    if (magic != MagicLzrw && magic != MagicLzh)
-        throw FileError(name, "is not a .ZarvoPak file (it begins with neither WRZL nor !HZL)");
-    const auto size = static_cast<std::int32_t>(GetLE32(field + 4));
-    if (size < 0)
-        throw FileError(name, "has a damaged header (a negative size)");
+        throw FileError(name, "cannot read it" + Reason(LastFileFailure().Error));
+    TPackedHeader header;
+    const THeaderStatus status = ParsePackedHeader(std::span<const std::uint8_t>(field, static_cast<std::size_t>(n)), header);
+    if (status != THeaderStatus::Ok)
+        throw FileError(name, HeaderStatusText(status));
 
     Header h;
-    h.Codec = Codec(magic);
-    h.Unpacked = size;
+    h.Codec = CodecName(header.Magic);
+    h.Unpacked = header.Size;
     if (in.Size >= 0) {
         h.Packed = in.Size;
     } else {
         // A pipe: count what follows, a block at a time.
         std::vector<std::uint8_t> block(1 << 16);
-        h.Packed = 8;
+        h.Packed = PackedHeaderSize;
         for (;;) {
             const std::int32_t got = in.Stream->Read(block.data(), static_cast<std::int32_t>(block.size()));
             if (got < 0)
-                throw FileError(name, std::string("cannot read it (") + std::strerror(errno) + ")");
+                throw FileError(name, "cannot read it" + Reason(LastFileFailure().Error));
             if (got == 0)
                 break;
             h.Packed += got;
@@ -370,7 +440,7 @@ Header ReadHeader(const std::string& arg)
 int FinishStdout(int status)
 {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        Report(std::string("stdout: write error (") + std::strerror(errno) + ")");
+        Report("stdout: write error" + Reason(errno));
         return 1;
     }
     return status;
@@ -378,55 +448,29 @@ int FinishStdout(int status)
 
 } // namespace
 
-std::string PackedName(const std::string& input)
-{
-    const std::size_t start = NameStart(input);
-    const auto dot = input.rfind('.');
-    if (dot != std::string::npos && dot > start)
-        return input.substr(0, dot) + ".ZarvoPak";
-    return input + ".ZarvoPak";
-}
-
-std::string UnpackedName(const std::string& input)
-{
-    static const std::string suffix = ".ZarvoPak";
-    if (EndsWithNoCase(input, suffix) && input.size() - suffix.size() > NameStart(input))
-        return input.substr(0, input.size() - suffix.size()) + ".txt";
-    return input + ".txt";
-}
-
 int Pack(const Options& o)
 {
     if (o.Threshold && o.Mode != TCompressMode::Auto && !o.Quiet)
-        Report("warning: -t only matters with -m auto; ignored");
-    bool ok = true;
-    for (const auto& job : Jobs(o)) {
-        const std::string& input = job.first;
-        const std::string output = PackOutput(input, job.second);
-        ok &= Guarded(input, output, [&] { PackOne(input, output, o); });
-    }
-    return ok ? 0 : 1;
+        Report("warning: --threshold only matters with -m auto; ignored");
+    return RunJobs(o, true, PackOne);
 }
 
 int Unpack(const Options& o)
 {
-    bool ok = true;
-    for (const auto& job : Jobs(o)) {
-        const std::string& input = job.first;
-        const std::string output = UnpackOutput(input, job.second);
-        ok &= Guarded(input, output, [&] { UnpackOne(input, output, o); });
-    }
-    return ok ? 0 : 1;
+    return RunJobs(o, false, UnpackOne);
 }
 
 int Cat(const Options& o)
 {
-    TFdStream out(STDOUT_FILENO);
+    TFdStream out(STDOUT_FILENO, "stdout");
     bool ok = true;
     for (const auto& input : o.Files) {
-        ok &= Guarded(input, "-", [&] {
+        ok &= Guarded(input, [&] {
+            if (Named(input).Directory())
+                throw FileError(input, "is a directory; give a file");
             StreamInput source = OpenStreamInput(input, false);
             TCliPacker packer;
+            packer.SetThreads(o.Threads);
             packer.UseStreams(*source.Stream, out);
             std::int64_t unpacked = 0;
             {
@@ -446,10 +490,13 @@ int Test(const Options& o)
 {
     bool ok = true;
     for (const auto& input : o.Files) {
-        ok &= Guarded(input, "", [&] {
+        ok &= Guarded(input, [&] {
+            if (Named(input).Directory())
+                throw FileError(input, "is a directory; give a file");
             StreamInput source = OpenStreamInput(input, false);
             TNullStream nothing;
             TCliPacker packer;
+            packer.SetThreads(o.Threads);
             packer.UseStreams(*source.Stream, nothing);
             std::int64_t unpacked = 0;
             {
@@ -477,6 +524,8 @@ int Info(const Options& o)
         std::string failure;
         Header h;
         try {
+            if (Named(input).Directory())
+                throw FileError(input, "is a directory; give a file");
             h = ReadHeader(input);
         } catch (const FileError& e) {
             failure = e.what();
@@ -502,8 +551,10 @@ int Info(const Options& o)
                         static_cast<long long>(h.Packed), Percent(h.Packed, h.Unpacked).c_str(), input.c_str());
         }
     }
+    // Names are bytes; JSON is UTF-8. Bytes that are not UTF-8 become
+    // U+FFFD, so one odd name never costs the others their rows.
     if (o.Json)
-        std::printf("%s\n", rows.dump(2).c_str());
+        std::printf("%s\n", rows.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     return FinishStdout(ok ? 0 : 1);
 }
 
@@ -513,9 +564,8 @@ int Advise(const Options& o)
     TCliPacker packer;
     if (o.Threshold)
         packer.SetThreshold(*o.Threshold);
-    packer.SetThreads(o.Threads);
     TCompressMode advice = TCompressMode::Good;
-    const bool ok = Guarded(input, "", [&] {
+    const bool ok = Guarded(input, [&] {
         const Named in(input);
         if (in.Directory())
             throw FileError(input, "is a directory; give a file");

@@ -14,12 +14,14 @@
 namespace zarvo::cli {
 
 struct Options {
-    std::vector<std::string> Files;
+    std::vector<std::string> Files; // the inputs; "-" is standard input
     TCompressMode Mode = TCompressMode::Good;
+    std::int32_t Level = 0; // the digit of -1 or -9; 0 when none was given
     std::optional<std::int32_t> Threshold;
     std::int32_t Threads = 1;
+    std::optional<std::string> Output; // -o; "-" is standard output
+    bool ToStdout = false;             // -c
     bool Force = false;
-    bool Each = false;
     bool Json = false;
     bool Verbose = false;
     bool Quiet = false;
@@ -31,12 +33,5 @@ int Cat(const Options& options);
 int Test(const Options& options);
 int Info(const Options& options);
 int Advise(const Options& options);
-
-// Default output names. Packing replaces the extension (from the last dot of
-// the name part; a leading dot starts no extension) by ".ZarvoPak", or
-// appends it. Unpacking replaces a final ".ZarvoPak" (any case) by ".txt",
-// or appends ".txt".
-std::string PackedName(const std::string& input);
-std::string UnpackedName(const std::string& input);
 
 } // namespace zarvo::cli

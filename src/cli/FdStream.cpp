@@ -2,6 +2,9 @@
 
 #include "cli/Interrupt.h"
 #include "cli/Messages.h"
+#include "platform/Files.h"
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstdlib>
@@ -36,7 +39,7 @@ int UniqueFd::Release() noexcept
     return fd;
 }
 
-TFdStream::TFdStream(int fd) : FFd(fd)
+TFdStream::TFdStream(int fd, std::string name) : FFd(fd), FName(std::move(name))
 {
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
@@ -61,6 +64,7 @@ std::int32_t TFdStream::Read(void* buffer, std::int32_t count)
                 ThrowIfInterrupted();
                 continue;
             }
+            NoteFileFailure(FName, errno);
             return done > 0 ? done : -1;
         }
         if (n == 0)
@@ -84,6 +88,7 @@ std::int32_t TFdStream::Write(const void* buffer, std::int32_t count)
                 ThrowIfInterrupted();
                 continue;
             }
+            NoteFileFailure(FName, errno);
             return done > 0 ? done : -1;
         }
         done += static_cast<std::int32_t>(n);
@@ -120,6 +125,91 @@ std::int64_t TFdStream::Size()
     if (!FSeekable || ::fstat(FFd, &st) != 0)
         return -1;
     return st.st_size > FBase ? st.st_size - FBase : 0;
+}
+
+namespace {
+
+// 1 for /dev/stdout, N for /dev/fd/N or /proc/self/fd/N; -1 for any other name.
+int OwnDescriptor(const std::string& path)
+{
+    if (path == "/dev/stdout")
+        return STDOUT_FILENO;
+    if (path == "/dev/stderr")
+        return STDERR_FILENO;
+    for (const std::string prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        if (path.rfind(prefix, 0) != 0 || path.size() == prefix.size())
+            continue;
+        const std::string digits = path.substr(prefix.size());
+        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 6)
+            return -1;
+        return std::stoi(digits);
+    }
+    return -1;
+}
+
+} // namespace
+
+bool TThroughStream::Open()
+{
+    if (FFd >= 0)
+        return true;
+    // A name of one of our own descriptors is that descriptor, shared as the
+    // shell shares it, whatever file it holds.
+    int fd = -1;
+    const int own = OwnDescriptor(FPath);
+    if (own >= 0) {
+        fd = ::fcntl(own, F_DUPFD_CLOEXEC, 3);
+    } else {
+        while ((fd = ::open(FPath.c_str(), O_WRONLY | O_CLOEXEC)) < 0 && errno == EINTR)
+            ThrowIfInterrupted();
+    }
+    if (fd < 0) {
+        NoteFileFailure(FPath, errno);
+        return false;
+    }
+    struct stat st {};
+    if (own < 0 && (::fstat(fd, &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+        // A regular file took its place meanwhile: that one is not written through.
+        ::close(fd);
+        NoteFileFailure(FPath, EEXIST);
+        return false;
+    }
+    FFd = fd;
+    return true;
+}
+
+std::int32_t TThroughStream::Write(const void* buffer, std::int32_t count)
+{
+    if (!Open())
+        return -1;
+    TFdStream out(FFd, FPath);
+    const std::int32_t done = out.Write(buffer, count);
+    FMoved += std::max(done, 0);
+    return done;
+}
+
+std::int64_t TThroughStream::Seek(std::int64_t offset, TSeekOrigin origin)
+{
+    if (offset == 0 && origin == TSeekOrigin::soCurrent)
+        return FMoved;
+    return -1;
+}
+
+bool TThroughStream::Finish()
+{
+    if (!Open())
+        return false;
+    const bool ok = ::close(FFd) == 0;
+    if (!ok)
+        NoteFileFailure(FPath, errno);
+    FFd = -1;
+    return ok;
+}
+
+TThroughStream::~TThroughStream()
+{
+    if (FFd >= 0)
+        ::close(FFd);
 }
 
 std::int32_t TNullStream::Write(const void*, std::int32_t count)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace zarvo::cli {
 
@@ -36,9 +37,11 @@ private:
 // there. Other descriptors cannot seek: Seek answers only (0, soCurrent),
 // from the bytes moved, which is all the component asks of them while it
 // unpacks or writes. A signal interrupts a blocked transfer (Interrupted).
+// A failed transfer is noted (NoteFileFailure) under `name`, so that the
+// message names the file and the system's reason.
 class TFdStream : public TStream {
 public:
-    explicit TFdStream(int fd);
+    explicit TFdStream(int fd, std::string name = std::string());
 
     std::int32_t Read(void* buffer, std::int32_t count) override;
     std::int32_t Write(const void* buffer, std::int32_t count) override;
@@ -50,8 +53,36 @@ public:
 
 private:
     int FFd;
+    std::string FName;
     bool FSeekable = false;
     std::int64_t FBase = 0;
+    std::int64_t FMoved = 0;
+};
+
+// Writes through a device or a FIFO that is opened only when the first byte
+// goes out (or at Finish, for empty data): by then the input has opened and
+// its first block has been read, so a bad input never leaves the tool
+// blocked on a FIFO that no reader opens. The wait for a reader ends with a
+// signal (Interrupted).
+class TThroughStream : public TStream {
+public:
+    explicit TThroughStream(std::string path) : FPath(std::move(path)) {}
+    ~TThroughStream() override;
+    TThroughStream(const TThroughStream&) = delete;
+    TThroughStream& operator=(const TThroughStream&) = delete;
+
+    std::int32_t Read(void*, std::int32_t) override { return -1; }
+    std::int32_t Write(const void* buffer, std::int32_t count) override;
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+    std::int64_t Size() override { return FMoved; }
+    // Opens it if nothing was written, then closes it; false on failure.
+    bool Finish();
+
+private:
+    bool Open();
+
+    std::string FPath;
+    int FFd = -1;
     std::int64_t FMoved = 0;
 };
 

@@ -1,79 +1,162 @@
 #include "cli/Help.h"
 
+#include "cli/OptionTable.h"
+
+#include <algorithm>
+#include <vector>
+
 namespace zarvo::cli {
 
-const char* HelpText()
+namespace {
+
+// "-m, --mode MODE", "-1", "    --json": the option as help lists it.
+std::string Label(const TOptionSpec& o)
 {
-    return R"(Usage: zarvopak COMMAND [OPTIONS] FILE...
-Pack and unpack text files in the .ZarvoPak format of ZarvoPaker.
+    std::string label = o.Short ? std::string("-") + o.Short : std::string("  ");
+    if (o.Long)
+        label += std::string(o.Short ? ", " : "  ") + "--" + o.Long;
+    if (o.Value)
+        label += std::string(" ") + o.Value;
+    return label;
+}
 
-Commands:
-  pack [-m MODE] [-t PERCENT] [-T N] [-f] INPUT [OUTPUT]
-  pack [-m MODE] [-t PERCENT] [-T N] [-f] -e FILE...
-        Pack INPUT into OUTPUT; by default OUTPUT is INPUT with its extension
-        replaced by .ZarvoPak (appended when it has none).
-  unpack [-f] INPUT [OUTPUT]
-  unpack [-f] -e FILE...
-        Unpack INPUT into OUTPUT; by default OUTPUT is INPUT with .ZarvoPak
-        replaced by .txt (appended when it does not end so).
-  cat FILE...
-        Unpack each FILE to standard output.
-  test FILE...
-        Unpack each FILE into nothing and report whether it is sound.
-  info [--json] FILE...
-        Show the codec, unpacked size, packed size and ratio of each FILE.
-  advise [-t PERCENT] FILE
-        Print the mode that auto would choose (fast or good) and why.
+// "[-m MODE]", as the short usage shows it.
+std::string Brief(const TOptionSpec& o)
+{
+    std::string text = o.Short ? std::string("-") + o.Short : std::string("--") + o.Long;
+    if (o.Value)
+        text += std::string(" ") + o.Value;
+    return "[" + text + "]";
+}
 
-Options:
-  -m, --mode MODE     good: LZH, tighter (the default); fast: LZRW1/KH;
-                      auto: sample the input and choose one of the two
-  -t, --threshold PERCENT
-                      with auto and advise: choose fast when two samples pack
-                      below PERCENT of their size (default 40)
-  -T, --threads N     with fast: pack blocks on N threads (default: one per
-                      core; -T 1 packs on one); the output is the same
-  -f, --force         replace an existing OUTPUT; write packed data even to a
-                      terminal
-  -e, --each          take every argument as an INPUT, each with its default
-                      OUTPUT
-      --json          info: print a JSON array, for scripts
-  -v, --verbose       print a line per file with its sizes and ratio, on
-                      standard error
-  -q, --quiet         print no warnings, no progress bar and no OK lines
-  -h, --help          print this help and exit
-  -V, --version       print the version and exit
+// Lines of at most 79 columns, continued under `indent`.
+void AppendWrapped(std::string& out, const std::string& head, const std::vector<std::string>& words,
+                   std::size_t indent)
+{
+    std::string line = head;
+    for (const auto& w : words) {
+        if (line.size() + 1 + w.size() > 79 && line.size() > indent) {
+            out += line + "\n";
+            line = std::string(indent, ' ');
+        } else if (!line.empty() && line.back() != ' ') {
+            line += ' ';
+        }
+        line += w;
+    }
+    out += line + "\n";
+}
 
-Standard input and output:
-  '-' as INPUT reads standard input; '-' as OUTPUT writes standard output,
-  and so does a missing OUTPUT when INPUT is '-'. Pipes work both ways:
-      cat notes.txt | zarvopak pack - - | zarvopak unpack - -
-  A packed file records the size of its data up front, so packing from a
-  pipe first copies standard input into an unnamed temporary file in $TMPDIR
-  (else /tmp); a regular file, also one redirected to standard input, is
-  read in place. Unpacking reads straight through and never buffers.
+void AppendIndented(std::string& out, const std::string& text, std::size_t indent)
+{
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const auto end = text.find('\n', start);
+        out += std::string(indent, ' ') + text.substr(start, end - start) + "\n";
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+}
 
-An existing OUTPUT is replaced only with -f; after a failure or an
-interruption no partial OUTPUT remains, and the INPUT is never changed.
-Inputs of 2 GiB or more cannot be packed. With several files, a failure is
-reported and the others go on. On a terminal a progress bar shows on
-standard error for files that take longer than a second.
+std::string Flag(TCommand c)
+{
+    for (const auto& o : OptionTable())
+        if (o.Selects == c)
+            return std::string("-") + o.Short;
+    return "";
+}
+
+} // namespace
+
+std::string HelpText()
+{
+    std::string out = "Usage: zarvopak COMMAND [OPTIONS] [FILE...]\n"
+                      "   or: zarvopak -z|-d|-t|-l [OPTIONS] [FILE...]\n"
+                      "Pack and unpack text files in the .ZarvoPak format of ZarvoPaker.\n\n"
+                      "Commands (or the option in brackets):\n";
+    for (const auto& c : CommandTable()) {
+        std::string head = std::string("  ") + c.Word + " " + c.Operands;
+        const std::string flag = Flag(c.Command);
+        if (!flag.empty())
+            head += std::string(22 - std::min<std::size_t>(head.size(), 21), ' ') + "(" + flag + ")";
+        out += head + "\n";
+        AppendIndented(out, c.Help, 8);
+    }
+    out += "\nOptions:\n";
+    for (const auto& o : OptionTable()) {
+        std::string head = "  " + Label(o);
+        if (head.size() > 20) {
+            out += head + "\n";
+            head.clear();
+        }
+        head.resize(22, ' ');
+        const std::string help = o.Help;
+        const auto nl = help.find('\n');
+        out += head + help.substr(0, nl) + "\n";
+        if (nl != std::string::npos)
+            AppendIndented(out, help.substr(nl + 1), 22);
+    }
+    out += R"(
+Every FILE is an input, handled in turn: a failure is reported and the
+others go on. '-' is standard input; without FILE, standard input is read
+when it is not a terminal, and its result goes to standard output. An
+argument that starts with '-' is an option unless it follows '--'. Short
+options may be joined (-dc is -d -c), and a value may follow directly
+(-T4, --threads=4).
+Outputs of one call that would share a name are refused before any work.
+
+An existing output is replaced only with -f, a symbolic link by the new
+file (its target stays as it was); the output is written under a hidden
+name beside it and renamed into place, so after a failure or an
+interruption no partial output remains, and a file that appears there
+meanwhile is kept unless -f was given. The output takes the input's
+permission bits, times and, where permitted, owner and group. An input
+is never changed or deleted; inputs of 2 GiB or more cannot be packed.
+
+A packed file records the size of its data up front, so packing from a
+pipe first copies standard input into an unnamed temporary file in $TMPDIR
+(else /tmp). Unpacking reads straight through and never buffers. On a
+terminal a progress bar shows on standard error for files that take
+longer than a second.
 
 Exit status: 0 success; 1 a file failed; 2 usage error; 130 after SIGINT,
 143 after SIGTERM (128 + the signal's number).
 See zarvopak(1) for the file format.
 )";
+    return out;
 }
 
-const char* UsageText()
+std::string UsageText()
 {
-    return R"(Usage: zarvopak pack [-m good|fast|auto] [-t PERCENT] [-f] [-e] INPUT [OUTPUT]
-       zarvopak unpack [-f] [-e] INPUT [OUTPUT]
-       zarvopak cat|test FILE...
-       zarvopak info [--json] FILE...
-       zarvopak advise [-t PERCENT] FILE
-Try 'zarvopak --help' for more information.
-)";
+    std::string out;
+    bool first = true;
+    for (const auto& c : CommandTable()) {
+        std::vector<std::string> words;
+        for (const auto& o : OptionTable())
+            if ((o.Commands & Bit(c.Command)) && o.Commands != AnyCommand)
+                words.push_back(Brief(o));
+        words.emplace_back(c.Operands);
+        AppendWrapped(out, std::string(first ? "Usage: " : "       ") + "zarvopak " + c.Word, words, 16);
+        first = false;
+    }
+    std::string flags;
+    std::string words;
+    std::vector<std::string> anywhere;
+    for (const auto& o : OptionTable()) {
+        if (o.Selects != TCommand::None) {
+            flags += flags.empty() ? "-" : "|-";
+            flags += o.Short;
+            if (!words.empty())
+                words += ", ";
+            words += FindCommand(o.Selects)->Word;
+        } else if (o.Commands == AnyCommand) {
+            anywhere.push_back(Brief(o));
+        }
+    }
+    out += "       zarvopak " + flags + " ...: the same as " + words + "\n";
+    AppendWrapped(out, "Anywhere:", anywhere, 10);
+    out += "Try 'zarvopak --help' for more information.\n";
+    return out;
 }
 
 std::string VersionText()

@@ -1,6 +1,9 @@
 #include "cli/Messages.h"
 
+#include "platform/Files.h"
+
 #include <cstdio>
+#include <cstring>
 
 namespace zarvo::cli {
 
@@ -20,25 +23,16 @@ std::string OutputName(const std::string& arg)
     return arg == "-" ? "stdout" : arg;
 }
 
-namespace {
-
-bool Names(const std::string& message, const std::string& file)
+std::string Reason(int error)
 {
-    if (file.empty() || file == "-")
-        return false;
-    // File-mode messages put the name first ("NAME : Lzrw1 ...") or last
-    // ("... : NAME", sometimes followed by the codec's tag).
-    return message.starts_with(file + " : ") || message.ends_with(": " + file) ||
-           message.ends_with(": " + file + " (LZH)") || message.ends_with(": " + file + " (LZRW1/KH)");
+    return error ? std::string(" (") + std::strerror(error) + ")" : std::string();
 }
 
-} // namespace
-
-std::string ComponentMessage(const std::string& message, const std::string& input, const std::string& output)
+std::string ComponentFailure(const std::string& message, const std::string& input)
 {
-    if (Names(message, input) || Names(message, output))
-        return message;
-    return InputName(input) + ": " + message;
+    const TFileFailure failure = LastFileFailure();
+    const std::string file = failure.Name.empty() ? InputName(input) : failure.Name;
+    return file + ": " + message + Reason(failure.Error);
 }
 
 void Report(const std::string& text)

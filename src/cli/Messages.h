@@ -23,10 +23,14 @@ FileError TooLargeError(const std::string& file);
 std::string InputName(const std::string& arg);
 std::string OutputName(const std::string& arg);
 
-// A message of the component, with the input's name in front unless the
-// component already named the input or the output in it (its file mode does
-// so in most messages).
-std::string ComponentMessage(const std::string& message, const std::string& input, const std::string& output);
+// A message of the component, kept exact, after the name of the file it
+// concerns and followed by the system's reason, both taken from the last
+// failed file operation (LastFileFailure); with none, the failure concerns
+// the content of `input`.
+std::string ComponentFailure(const std::string& message, const std::string& input);
+
+// " (REASON)" for an errno, "" for 0.
+std::string Reason(int error);
 
 // "zarvopak: TEXT" on standard error.
 void Report(const std::string& text);

@@ -115,29 +115,31 @@ public:
         }
         // The output is written beside its final name and renamed into place
         // on success, so a failure never destroys an older file of that name.
-        c.FOutHandle = FileCreateBeside(c.FOutputFile, c.FOutTempName);
+        c.FOutHandle = FileCreateBeside(c.FOutputFile, c.FOutTempName, c.FExistingOutput);
         if (c.FOutHandle < 0) {
             c.FOutHandle = 0;
             throw ELzrw1Exception("Lzrw1 (de)compression : Failed to open output file : " + c.FOutputFile);
         }
     }
 
-    // Closes both files; in file mode the output takes its final name.
+    // Closes both files; in file mode the output takes the input's
+    // permission bits, times and owner, and then its final name.
     void Close()
     {
+        int mode = -1;
+        if (c.FOutHandle > 0 && !c.FOutTempName.empty())
+            mode = FileTakeMetadata(c.FOutHandle, c.FInHandle);
         if (c.FInHandle > 0) {
             FileClose(c.FInHandle);
             c.FInHandle = 0;
         }
         if (c.FOutHandle > 0) {
-            FileClose(c.FOutHandle);
+            const THandle out = c.FOutHandle;
             c.FOutHandle = 0;
             const std::string temp = std::move(c.FOutTempName);
             c.FOutTempName.clear();
-            if (!FileCommit(temp, c.FOutputFile)) {
-                DeleteFile(temp);
+            if (!FileCommit(out, temp, c.FOutputFile, c.FExistingOutput, mode))
                 throw ELzrw1Exception("Lzrw1 : Error writing to output file : " + c.FOutputFile);
-            }
         }
     }
 

@@ -57,6 +57,12 @@ public:
     std::int32_t Threads() const noexcept { return FThreads; }
     void SetThreads(std::int32_t value) noexcept { FThreads = value; }
 
+    // File mode: what the output may do to an entry already at OutputFile
+    // (FollowAndReplace, the default, replaces it). The output also takes
+    // the input's permission bits, times and owner where permitted.
+    TExisting ExistingOutput() const noexcept { return FExistingOutput; }
+    void SetExistingOutput(TExisting value) noexcept { FExistingOutput = value; }
+
     // Published methods. Compress returns the bytes written (header included),
     // Decompress the bytes produced.
     std::int32_t Compress();
@@ -126,6 +132,7 @@ private:
     class LzhSink;
     std::string FOutTempName; // file mode: the output is written here, then renamed
     std::int32_t FThreads = 1;
+    TExisting FExistingOutput = TExisting::FollowAndReplace;
 };
 
 } // namespace zarvo

@@ -47,14 +47,14 @@ TEST_P(RoundTrip, PackThenUnpackGivesTheFileBackAndLeavesTheInputAlone)
     const std::string input = Sample(dir, c.Sample, "input.txt");
     const std::string original = ReadText(input);
 
-    const RunResult packed = Cli({"pack", "-m", c.Mode, input, dir.Path("p.ZarvoPak")});
+    const RunResult packed = Cli({"pack", "-m", c.Mode, "-o", dir.Path("p.ZarvoPak"), input});
     ASSERT_EQ(packed.Status, 0) << Describe(packed);
     EXPECT_EQ(packed.Out, "");
     EXPECT_EQ(packed.Err, "");
     EXPECT_EQ(Magic(ReadText(dir.Path("p.ZarvoPak"))), c.Magic);
     EXPECT_EQ(ReadText(input), original);
 
-    const RunResult unpacked = Cli({"unpack", dir.Path("p.ZarvoPak"), dir.Path("back.txt")});
+    const RunResult unpacked = Cli({"unpack", dir.Path("p.ZarvoPak"), "-o", dir.Path("back.txt")});
     ASSERT_EQ(unpacked.Status, 0) << Describe(unpacked);
     EXPECT_EQ(unpacked.Err, "");
     EXPECT_TRUE(ReadText(dir.Path("back.txt")) == original) << "the unpacked file differs";
@@ -86,10 +86,10 @@ TEST(Threads, EveryThreadCountWritesTheSameBytes)
     TempDir dir;
     for (const char* sample : {"random.txt", "alice29.txt"}) {
         const std::string one = dir.Path(std::string(sample) + ".1");
-        ASSERT_EQ(Cli({"pack", "-m", "fast", "-T", "1", DataFile(sample), one}).Status, 0);
+        ASSERT_EQ(Cli({"pack", "-m", "fast", "-T", "1", DataFile(sample), "-o", one}).Status, 0);
         for (const char* threads : {"2", "4", "0"}) {
             const std::string many = dir.Path(std::string(sample) + "." + threads);
-            const RunResult r = Cli({"pack", "-m", "fast", "-T", threads, DataFile(sample), many});
+            const RunResult r = Cli({"pack", "-m", "fast", "-T", threads, DataFile(sample), "-o", many});
             ASSERT_EQ(r.Status, 0) << Describe(r);
             EXPECT_TRUE(ReadText(many) == ReadText(one)) << sample << " -T " << threads;
         }
@@ -106,7 +106,7 @@ struct NameCase {
 
 class PackDefaultName : public ::testing::TestWithParam<NameCase> {};
 
-TEST_P(PackDefaultName, ReplacesOrAppendsTheExtension)
+TEST_P(PackDefaultName, ReplacesTxtOrAppendsTheSuffix)
 {
     TempDir dir;
     std::filesystem::create_directories(dir.Path("v1.2"));
@@ -121,9 +121,11 @@ TEST_P(PackDefaultName, ReplacesOrAppendsTheExtension)
 
 INSTANTIATE_TEST_SUITE_P(Names, PackDefaultName,
                          ::testing::Values(NameCase{"notes.txt", "notes.ZarvoPak"},
-                                           NameCase{"xargs.1", "xargs.ZarvoPak"},
+                                           NameCase{"xargs.1", "xargs.1.ZarvoPak"},
+                                           NameCase{"notes.md", "notes.md.ZarvoPak"},
+                                           NameCase{"notes.TXT", "notes.TXT.ZarvoPak"},
                                            NameCase{"README", "README.ZarvoPak"},
-                                           NameCase{"a.b.c", "a.b.ZarvoPak"},
+                                           NameCase{"a.b.c", "a.b.c.ZarvoPak"},
                                            // a dot in a folder's name or at the start of the
                                            // file's name starts no extension
                                            NameCase{"v1.2/README", "v1.2/README.ZarvoPak"},
@@ -131,12 +133,12 @@ INSTANTIATE_TEST_SUITE_P(Names, PackDefaultName,
 
 class UnpackDefaultName : public ::testing::TestWithParam<NameCase> {};
 
-TEST_P(UnpackDefaultName, ReplacesTheSuffixOrAppendsTxt)
+TEST_P(UnpackDefaultName, DropsTheSuffixOrAppendsTxt)
 {
     TempDir dir;
     std::filesystem::create_directories(dir.Path("v1.2"));
     const std::string input = Sample(dir, "paper4", "in.txt");
-    ASSERT_EQ(Cli({"pack", "-m", "fast", input, dir.Path(GetParam().Input)}).Status, 0);
+    ASSERT_EQ(Cli({"pack", "-m", "fast", input, "-o", dir.Path(GetParam().Input)}).Status, 0);
     RunSpec run;
     run.Args = {"unpack", GetParam().Input};
     run.Cwd = dir.Path("");
@@ -149,6 +151,8 @@ INSTANTIATE_TEST_SUITE_P(Names, UnpackDefaultName,
                          ::testing::Values(NameCase{"notes.ZarvoPak", "notes.txt"},
                                            NameCase{"NOTES.ZARVOPAK", "NOTES.txt"},
                                            NameCase{"v1.2/x.ZarvoPak", "v1.2/x.txt"},
+                                           NameCase{"notes.md.ZarvoPak", "notes.md"},
+                                           NameCase{"v1.2/a.b.ZARVOPAK", "v1.2/a.b"},
                                            NameCase{"notes.pak", "notes.pak.txt"}));
 
 // ------------------------------------------------------------------ existing outputs
@@ -167,13 +171,14 @@ TEST_P(ExistingOutput, IsReplacedOnlyWithForce)
     const auto& c = GetParam();
     TempDir dir;
     const std::string text = Sample(dir, "xargs.1", "in.txt");
-    ASSERT_EQ(Cli({"pack", "-m", "fast", text, dir.Path("in.ZarvoPak")}).Status, 0);
+    ASSERT_EQ(Cli({"pack", "-m", "fast", text}).Status, 0);
     WriteText(dir.Path("out"), "old content");
 
     std::vector<std::string> args{c.Command};
     if (c.Force)
         args.push_back("-f");
     args.push_back(c.Command == "pack" ? text : dir.Path("in.ZarvoPak"));
+    args.push_back("-o");
     args.push_back(dir.Path("out"));
     const RunResult r = Cli(args);
 
@@ -197,13 +202,12 @@ TEST(ExistingOutput, TheInputItselfIsRefusedEvenWithForce)
     TempDir dir;
     const std::string packed = Sample(dir, "xargs.1", "x.ZarvoPak");
     const std::string before = ReadText(packed);
-    // Packing x.ZarvoPak would write x.ZarvoPak by default.
     RunSpec run;
-    run.Args = {"pack", "-f", "x.ZarvoPak"};
+    run.Args = {"pack", "-f", "-o", "x.ZarvoPak", "x.ZarvoPak"};
     run.Cwd = dir.Path("");
     const RunResult r = Cli(run);
     EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Err, "zarvopak: x.ZarvoPak: is the input itself; name another OUTPUT\n");
+    EXPECT_EQ(r.Err, "zarvopak: x.ZarvoPak: is the input itself; name another output\n");
     EXPECT_EQ(ReadText(packed), before);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"x.ZarvoPak"});
 }
@@ -230,7 +234,7 @@ TEST_P(Failure, ReportsTheComponentsMessageAndLeavesNoOutput)
         WriteText(dir.Path("in"), c.Input());
     const auto before = dir.Entries();
     RunSpec run;
-    run.Args = {c.Command, "in", "out"};
+    run.Args = {c.Command, "-o", "out", "in"};
     run.Cwd = dir.Path("");
     const RunResult r = Cli(run);
     EXPECT_EQ(r.Status, 1) << Describe(r);
@@ -248,7 +252,7 @@ namespace {
 std::string PackedPaper4(bool fast)
 {
     TempDir dir;
-    Cli({"pack", "-m", fast ? "fast" : "good", DataFile("paper4"), dir.Path("p")});
+    Cli({"pack", "-m", fast ? "fast" : "good", DataFile("paper4"), "-o", dir.Path("p")});
     return ReadText(dir.Path("p"));
 }
 
@@ -258,16 +262,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Failure,
     ::testing::Values(
         FailureCase{"NoHeader", "unpack", [] { return std::string("plain text, not packed"); },
-                    "zarvopak: in : Lzrw1 decompression : this file has no valid header !\n"},
+                    "zarvopak: in: in : Lzrw1 decompression : this file has no valid header !\n"},
+        // The file concerned comes first, the component's exact text next,
+        // the system's reason last.
         FailureCase{"MissingInputPack", "pack", nullptr,
-                    "zarvopak: Lzrw1 compression : Failed to obtain the size of : in\n"},
+                    "zarvopak: in: Lzrw1 compression : Failed to obtain the size of : in (No such file or directory)\n"},
         FailureCase{"MissingInputUnpack", "unpack", nullptr,
-                    "zarvopak: Lzrw1 (de)compression : Failed to open input file : in\n"},
-        // Cut short inside the header: the name comes from the component.
+                    "zarvopak: in: Lzrw1 (de)compression : Failed to open input file : in (No such file or directory)\n"},
         FailureCase{"ShortHeader", "unpack", [] { return std::string("WRZL\x10\0", 6); },
-                    "zarvopak: Lzrw1 : Error reading from input file : in\n"},
-        // Cut short in the payload, and a size that the payload does not
-        // give: the component does not name the file, so the tool does.
+                    "zarvopak: in: Lzrw1 : Error reading from input file : in\n"},
         FailureCase{"TruncatedFast", "unpack", [] { return PackedPaper4(true).substr(0, 3000); }, ""},
         FailureCase{"TruncatedGood", "unpack", [] { return PackedPaper4(false).substr(0, 3000); }, ""},
         FailureCase{"WrongSize", "unpack", [] { return PackedPaper4(true).replace(4, 1, "\x01"); },
@@ -279,7 +282,7 @@ TEST(Failure, KeepsAnOlderOutputThatForceWouldHaveReplaced)
     TempDir dir;
     WriteText(dir.Path("in"), "no header here");
     WriteText(dir.Path("out"), "precious");
-    const RunResult r = Cli({"unpack", "-f", dir.Path("in"), dir.Path("out")});
+    const RunResult r = Cli({"unpack", "-f", dir.Path("in"), "-o", dir.Path("out")});
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(ReadText(dir.Path("out")), "precious");
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in", "out"}));
@@ -293,12 +296,14 @@ TEST(Failure, AMissingInputIsReportedBeforeAnExistingOutput)
     WriteText(dir.Path("out"), "keep");
     for (const std::string command : {"pack", "unpack"}) {
         RunSpec run;
-        run.Args = {command, "missing", "out"};
+        run.Args = {command, "missing", "-o", "out"};
         run.Cwd = dir.Path("");
         const RunResult r = Cli(run);
         EXPECT_EQ(r.Status, 1);
-        EXPECT_EQ(r.Err, command == "pack" ? "zarvopak: Lzrw1 compression : Failed to obtain the size of : missing\n"
-                                           : "zarvopak: Lzrw1 (de)compression : Failed to open input file : missing\n");
+        const std::string reason = " (No such file or directory)\n";
+        EXPECT_EQ(r.Err, command == "pack"
+                             ? "zarvopak: missing: Lzrw1 compression : Failed to obtain the size of : missing" + reason
+                             : "zarvopak: missing: Lzrw1 (de)compression : Failed to open input file : missing" + reason);
         EXPECT_EQ(ReadText(dir.Path("out")), "keep");
     }
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out"});
@@ -333,7 +338,7 @@ TEST_P(Advise, PrintsTheAdviceAndTheComponentsCaption)
     const auto& c = GetParam();
     std::vector<std::string> args{"advise"};
     if (!c.Threshold.empty())
-        args.insert(args.end(), {"-t", c.Threshold});
+        args.insert(args.end(), {"--threshold", c.Threshold});
     args.push_back(DataFile(c.Sample));
     for (const bool throughPipe : {false, true}) {
         if (throughPipe)
@@ -374,14 +379,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Verbose, PrintsALinePerFileWithSizesAndRatio)
 {
     TempDir dir;
-    const RunResult packed = Cli({"-v", "pack", "-m", "fast", DataFile("xargs.1"), dir.Path("x.ZarvoPak")});
+    const RunResult packed = Cli({"-v", "pack", "-m", "fast", DataFile("xargs.1"), "-o", dir.Path("x.ZarvoPak")});
     ASSERT_EQ(packed.Status, 0) << Describe(packed);
     const std::string packedSize = std::to_string(ReadText(dir.Path("x.ZarvoPak")).size());
     EXPECT_TRUE(Like(packed.Err, "*xargs.1: 4227 -> " + packedSize + " bytes, %d.%d% (LZRW1/KH), to *x.ZarvoPak\n"))
         << packed.Err;
 
     // -v may also follow the command.
-    const RunResult unpacked = Cli({"unpack", "-v", dir.Path("x.ZarvoPak"), dir.Path("x.txt")});
+    const RunResult unpacked = Cli({"unpack", "-v", dir.Path("x.ZarvoPak"), "-o", dir.Path("x.txt")});
     ASSERT_EQ(unpacked.Status, 0) << Describe(unpacked);
     EXPECT_TRUE(Like(unpacked.Err, "*x.ZarvoPak: " + packedSize + " -> 4227 bytes (LZRW1/KH), to *x.txt\n"))
         << unpacked.Err;
@@ -390,10 +395,11 @@ TEST(Verbose, PrintsALinePerFileWithSizesAndRatio)
 TEST(Quiet, SilencesWarnings)
 {
     TempDir dir;
-    const RunResult warned = Cli({"pack", "-m", "fast", "-t", "50", DataFile("xargs.1"), dir.Path("a")});
+    const RunResult warned = Cli({"pack", "-m", "fast", "--threshold", "50", DataFile("xargs.1"), "-o", dir.Path("a")});
     EXPECT_EQ(warned.Status, 0);
-    EXPECT_EQ(warned.Err, "zarvopak: warning: -t only matters with -m auto; ignored\n");
-    const RunResult quiet = Cli({"pack", "-q", "-m", "fast", "-t", "50", DataFile("xargs.1"), dir.Path("b")});
+    EXPECT_EQ(warned.Err, "zarvopak: warning: --threshold only matters with -m auto; ignored\n");
+    const RunResult quiet =
+        Cli({"pack", "-q", "-m", "fast", "--threshold", "50", DataFile("xargs.1"), "-o", dir.Path("b")});
     EXPECT_EQ(quiet.Status, 0);
     EXPECT_EQ(quiet.Err, "");
 }
@@ -421,16 +427,13 @@ TEST(CommandLine, UsageErrorsExitTwoWithAShortUsageOnStandardError)
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{}, "zarvopak: no command given"},
         {{"frobnicate", "x"}, "zarvopak: unknown command 'frobnicate'"},
-        {{"pack"}, ""},
-        {{"pack", "-m", "slow", "x"}, ""},
-        {{"pack", "-t", "many", "x"}, ""},
-        {{"pack", "-x", "a"}, ""},
-        {{"pack", "a", "b", "c"}, "zarvopak: pack takes INPUT [OUTPUT]; to pack several files give -e"},
-        {{"unpack", "a", "b", "c"}, "zarvopak: unpack takes INPUT [OUTPUT]; to unpack several files give -e"},
-        {{"unpack", "-m", "fast", "a"}, ""},
-        {{"info"}, ""},
-        {{"cat", "--json", "a"}, ""},
-        {{"advise", "a", "b"}, ""},
+        {{"pack", "-m", "slow", "x"}, "zarvopak: -m takes good, fast or auto, not 'slow'"},
+        {{"pack", "--threshold", "many", "x"}, "zarvopak: --threshold takes a whole number from 0 to 1000, not 'many'"},
+        {{"pack", "-x", "a"}, "zarvopak: unknown option '-x'"},
+        {{"pack", "--frobnicate", "a"}, "zarvopak: unknown option '--frobnicate'"},
+        {{"unpack", "-m", "fast", "a"}, "zarvopak: -m does not go with unpack"},
+        {{"cat", "--json", "a"}, "zarvopak: --json does not go with cat"},
+        {{"advise", "a", "b"}, "zarvopak: advise takes one FILE"},
         {{"-v", "-q", "test", "a"}, "zarvopak: -v and -q exclude each other"},
     };
     for (const auto& [args, first] : cases) {

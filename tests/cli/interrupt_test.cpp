@@ -83,7 +83,7 @@ TEST_P(PackInterrupted, RemovesThePartialOutputAndExitsWith128PlusTheSignal)
     const auto inputTime = std::filesystem::last_write_time(big);
 
     RunSpec run;
-    run.Args = {"pack", "-f", "-m", "good", big, dir.Path("out.ZarvoPak")};
+    run.Args = {"pack", "-f", "-m", "good", big, "-o", dir.Path("out.ZarvoPak")};
     Process p(run);
     // The component writes beside the target under a hidden name.
     WaitFor([&] { return dir.Entries().size() == (c.ExistingOutput ? 2u : 1u) || !p.Running(); });
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, PackInterrupted,
 
 struct PipeCase {
     std::string Name;
-    std::vector<std::string> Args; // OUTPUT is "out" in the test's folder
+    std::vector<std::string> Args; // the output "out/file" in the test's folder follows
     std::string Input;             // fed, and then the pipe stays open
     int Signal;
     friend void PrintTo(const PipeCase& c, std::ostream* os) { *os << c.Name; }
@@ -148,9 +148,9 @@ TEST_P(PipeInterrupted, EndsABlockedReadAndLeavesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, PipeInterrupted,
-    ::testing::Values(PipeCase{"UnpackToAFile", {"unpack", "-"}, HeaderOnly(), SIGINT},
-                      PipeCase{"PackWhileBuffering", {"pack", "-m", "fast", "-"}, std::string(100000, 'x'), SIGTERM},
-                      PipeCase{"Hangup", {"unpack", "-"}, HeaderOnly(), SIGHUP}),
+    ::testing::Values(PipeCase{"UnpackToAFile", {"unpack", "-", "-o"}, HeaderOnly(), SIGINT},
+                      PipeCase{"PackWhileBuffering", {"pack", "-m", "fast", "-o"}, std::string(100000, 'x'), SIGTERM},
+                      PipeCase{"Hangup", {"unpack", "-o"}, HeaderOnly(), SIGHUP}),
     [](const auto& info) { return info.param.Name; });
 
 // ------------------------------------------------------------------ progress bar
@@ -164,7 +164,7 @@ TEST_P(ProgressBar, ShowsOnATerminalUnlessQuiet)
     const bool quiet = GetParam();
     PseudoTerminal tty;
     RunSpec run;
-    run.Args = {"pack", "-m", "good", big, dir.Path("out.ZarvoPak")};
+    run.Args = {"pack", "-m", "good", big, "-o", dir.Path("out.ZarvoPak")};
     if (quiet)
         run.Args.insert(run.Args.begin() + 1, "-q");
     run.StderrFd = tty.Slave();
@@ -212,7 +212,7 @@ TEST(Limits, AnInputOf2GiBIsRefusedBeforeAnyOutput)
     EXPECT_EQ(named.Err, "zarvopak: " + dir.Path("huge.txt") + ":" + advice);
 
     RunSpec redirected;
-    redirected.Args = {"pack", "-", dir.Path("out.ZarvoPak")};
+    redirected.Args = {"pack", "-o", dir.Path("out.ZarvoPak")};
     redirected.StdinFile = dir.Path("huge.txt");
     const RunResult fromStdin = Cli(redirected);
     EXPECT_EQ(fromStdin.Status, 1);

@@ -17,7 +17,7 @@ namespace {
 std::string PackedFile(const TempDir& dir, const std::string& sample, const std::string& mode,
                        const std::string& name)
 {
-    const RunResult r = Cli({"pack", "-m", mode, DataFile(sample), dir.Path(name)});
+    const RunResult r = Cli({"pack", "-m", mode, DataFile(sample), "-o", dir.Path(name)});
     EXPECT_EQ(r.Status, 0) << Describe(r);
     return dir.Path(name);
 }
@@ -56,7 +56,7 @@ TEST(Pipes, PackAndUnpackThroughAPipelineGiveTheDataBack)
     for (const std::string sample : {"paper4", "random.txt"}) {
         for (const std::string mode : {"good", "fast", "auto"}) {
             const std::string data = ReadText(DataFile(sample));
-            const auto [pack, unpack] = Pipeline({"pack", "-m", mode, "-", "-"}, {"unpack", "-", "-"}, data);
+            const auto [pack, unpack] = Pipeline({"pack", "-m", mode}, {"unpack"}, data);
             EXPECT_EQ(pack.Status, 0) << sample << " " << mode << " " << Describe(pack);
             EXPECT_EQ(unpack.Status, 0) << sample << " " << mode << " " << Describe(unpack);
             EXPECT_TRUE(unpack.Out == data) << sample << " " << mode << ": the data differs";
@@ -77,7 +77,7 @@ TEST(Pipes, EveryRouteInAndOutGivesTheSameBytes)
         for (const bool toStdout : {false, true}) {
             const std::string where = std::string(fromPipe ? "pipe" : "file") + (toStdout ? " to stdout" : " to file");
             std::filesystem::remove(dir.Path("out.ZarvoPak"));
-            const std::vector<std::string> args{"pack", "-m", "fast", fromPipe ? "-" : DataFile("paper4"),
+            const std::vector<std::string> args{"pack", "-m", "fast", fromPipe ? "-" : DataFile("paper4"), "-o",
                                                 toStdout ? "-" : dir.Path("out.ZarvoPak")};
             const RunResult r = fromPipe ? Cli(args, data) : Cli(args);
             ASSERT_EQ(r.Status, 0) << where << " " << Describe(r);
@@ -90,16 +90,21 @@ TEST(Pipes, EveryRouteInAndOutGivesTheSameBytes)
         for (const bool toStdout : {false, true}) {
             const std::string where = std::string(fromPipe ? "pipe" : "file") + (toStdout ? " to stdout" : " to file");
             std::filesystem::remove(dir.Path("out.txt"));
-            const std::vector<std::string> args{"unpack", fromPipe ? "-" : dir.Path("ref.ZarvoPak"),
+            const std::vector<std::string> args{"unpack", fromPipe ? "-" : dir.Path("ref.ZarvoPak"), "-o",
                                                 toStdout ? "-" : dir.Path("out.txt")};
             const RunResult r = fromPipe ? Cli(args, reference) : Cli(args);
             ASSERT_EQ(r.Status, 0) << where << " " << Describe(r);
             EXPECT_TRUE((toStdout ? r.Out : ReadText(dir.Path("out.txt"))) == data) << where;
         }
     }
-    // '-' without OUTPUT writes standard output too.
+    // Standard input, named or not, goes to standard output; -c sends a
+    // named file there too.
     EXPECT_TRUE(Cli({"pack", "-m", "fast", "-"}, data).Out == reference);
+    EXPECT_TRUE(Cli({"pack", "-m", "fast"}, data).Out == reference);
+    EXPECT_TRUE(Cli({"pack", "-m", "fast", "-c", DataFile("paper4")}).Out == reference);
     EXPECT_TRUE(Cli({"unpack", "-"}, reference).Out == data);
+    EXPECT_TRUE(Cli({"unpack"}, reference).Out == data);
+    EXPECT_TRUE(Cli({"unpack", "-c", dir.Path("ref.ZarvoPak")}).Out == data);
 }
 
 // A pipe is copied into a file that has no name; a regular file on standard
@@ -111,7 +116,7 @@ TEST(Pipes, OnlyAPipeIsBufferedAndItLeavesNothingInTmpdir)
     std::filesystem::create_directories(dir.Path("tmp"));
 
     RunSpec piped;
-    piped.Args = {"pack", "-m", "fast", "-", dir.Path("piped.ZarvoPak")};
+    piped.Args = {"pack", "-m", "fast", "-", "-o", dir.Path("piped.ZarvoPak")};
     piped.Env = {"TMPDIR=" + dir.Path("tmp")};
     const RunResult r = Cli(piped, data);
     ASSERT_EQ(r.Status, 0) << Describe(r);
@@ -132,13 +137,13 @@ TEST(Pipes, OnlyAPipeIsBufferedAndItLeavesNothingInTmpdir)
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::lseek(fd, 1000, SEEK_SET), 1000);
     RunSpec inPlace;
-    inPlace.Args = {"pack", "-m", "fast", "-", dir.Path("rest.ZarvoPak")};
+    inPlace.Args = {"pack", "-m", "fast", "-", "-o", dir.Path("rest.ZarvoPak")};
     inPlace.Env = {"TMPDIR=" + dir.Path("missing")};
     inPlace.StdinFd = fd;
     const RunResult rest = Cli(inPlace);
     ::close(fd);
     ASSERT_EQ(rest.Status, 0) << Describe(rest);
-    EXPECT_TRUE(Cli({"unpack", dir.Path("rest.ZarvoPak"), "-"}).Out == data.substr(1000));
+    EXPECT_TRUE(Cli({"unpack", "-c", dir.Path("rest.ZarvoPak")}).Out == data.substr(1000));
 }
 
 // A named FIFO (or /dev/stdin, or a shell's <(...)) has no size to take by
@@ -161,10 +166,10 @@ TEST(Pipes, ANamedFifoIsPackedLikeAPipe)
             ::close(fd);
         }
     });
-    const RunResult r = Cli({"pack", dir.Path("fifo"), dir.Path("out.ZarvoPak")});
+    const RunResult r = Cli({"pack", dir.Path("fifo"), "-o", dir.Path("out.ZarvoPak")});
     writer.join();
     ASSERT_EQ(r.Status, 0) << Describe(r);
-    const RunResult back = Cli({"unpack", dir.Path("out.ZarvoPak"), "-"});
+    const RunResult back = Cli({"unpack", "-c", dir.Path("out.ZarvoPak")});
     EXPECT_EQ(back.Status, 0) << Describe(back);
     EXPECT_TRUE(back.Out == data);
 }
@@ -173,7 +178,7 @@ TEST(Pipes, PackedDataIsNotWrittenToATerminalWithoutForce)
 {
     PseudoTerminal tty;
     RunSpec run;
-    run.Args = {"pack", "-m", "fast", DataFile("xargs.1"), "-"};
+    run.Args = {"pack", "-m", "fast", "-c", DataFile("xargs.1")};
     run.StdoutFd = tty.Slave();
     const RunResult refused = Cli(run);
     EXPECT_EQ(refused.Status, 1);
@@ -187,7 +192,7 @@ TEST(Pipes, PackedDataIsNotWrittenToATerminalWithoutForce)
 TEST(Pipes, ABadStreamFromStandardInputLeavesNoOutputFile)
 {
     TempDir dir;
-    const RunResult r = Cli({"unpack", "-", dir.Path("out.txt")}, std::string("not packed at all"));
+    const RunResult r = Cli({"unpack", "-o", dir.Path("out.txt")}, std::string("not packed at all"));
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Err, "zarvopak: stdin: Lzrw1 decompression : input stream contains no valid header !\n");
     EXPECT_TRUE(dir.Entries().empty());
@@ -247,9 +252,11 @@ TEST_F(SeveralFiles, PackAndUnpackWithEachGoOnAfterAFailure)
 {
     WriteText(dir.Path("one.txt"), ReadText(DataFile("xargs.1")));
     WriteText(dir.Path("three.txt"), ReadText(DataFile("paper4")));
+    // -e is still taken, though every operand is an input anyway.
     const RunResult packed = Cli({"pack", "-e", dir.Path("one.txt"), dir.Path("two.txt"), dir.Path("three.txt")});
     EXPECT_EQ(packed.Status, 1);
-    EXPECT_EQ(packed.Err, "zarvopak: Lzrw1 compression : Failed to obtain the size of : " + dir.Path("two.txt") + "\n");
+    EXPECT_EQ(packed.Err, "zarvopak: " + dir.Path("two.txt") + ": Lzrw1 compression : Failed to obtain the size of : " +
+                              dir.Path("two.txt") + " (No such file or directory)\n");
     EXPECT_TRUE(Exists(dir.Path("one.ZarvoPak")));
     EXPECT_FALSE(Exists(dir.Path("two.ZarvoPak")));
     EXPECT_TRUE(Exists(dir.Path("three.ZarvoPak")));
@@ -257,9 +264,9 @@ TEST_F(SeveralFiles, PackAndUnpackWithEachGoOnAfterAFailure)
     std::filesystem::remove(dir.Path("one.txt"));
     std::filesystem::remove(dir.Path("three.txt"));
     const RunResult unpacked =
-        Cli({"unpack", "-e", dir.Path("one.ZarvoPak"), bad, dir.Path("three.ZarvoPak")});
+        Cli({"unpack", dir.Path("one.ZarvoPak"), bad, dir.Path("three.ZarvoPak")});
     EXPECT_EQ(unpacked.Status, 1);
-    EXPECT_EQ(unpacked.Err, "zarvopak: " + bad + " : Lzrw1 decompression : this file has no valid header !\n");
+    EXPECT_EQ(unpacked.Err, "zarvopak: " + bad + ": " + bad + " : Lzrw1 decompression : this file has no valid header !\n");
     EXPECT_EQ(ReadText(dir.Path("one.txt")), ReadText(DataFile("xargs.1")));
     EXPECT_EQ(ReadText(dir.Path("three.txt")), ReadText(DataFile("paper4")));
     EXPECT_FALSE(Exists(dir.Path("bad.txt")));

@@ -164,7 +164,7 @@ private slots:
         // ...and to what the command-line packer writes for that text.
         WriteFile(path("crlf.txt"), crlf);
         QProcess cli;
-        cli.start(QString::fromUtf8(ZP_CLI), {"pack", "-q", "-m", "good", "-f", path("crlf.txt"), path("cli.ZarvoPak")});
+        cli.start(QString::fromUtf8(ZP_CLI), {"pack", "-q", "-m", "good", "-f", "-o", path("cli.ZarvoPak"), path("crlf.txt")});
         QVERIFY(cli.waitForFinished(30000) && cli.exitCode() == 0);
         QCOMPARE(ReadFile(path(packed)), ReadFile(path("cli.ZarvoPak")));
         QCOMPARE(memo(), lines.join('\n'));

@@ -1,0 +1,289 @@
+// The command line as gzip and zstd users type it: every operand an input,
+// -z/-d/-t/-l besides the command words, -c, -o, -k, -1/-9, "--", standard
+// input without operands; names that come back as they were; outputs of one
+// call that would share a name.
+#include "cli/CliRun.h"
+
+#include <gtest/gtest.h>
+
+using namespace zarvo::test;
+
+namespace {
+
+// A folder with a.txt (xargs.1) and p.ZarvoPak (paper4 packed with LZH).
+class Folder {
+public:
+    Folder()
+    {
+        WriteText(dir.Path("a.txt"), Text());
+        const RunResult r = Cli({"pack", "-c", DataFile("paper4")});
+        WriteText(dir.Path("p.ZarvoPak"), r.Out);
+    }
+    static std::string Text() { return ReadText(DataFile("xargs.1")); }
+    static std::string Paper() { return ReadText(DataFile("paper4")); }
+
+    RunResult Run(std::vector<std::string> args, const std::optional<std::string>& input = std::nullopt) const
+    {
+        RunSpec run;
+        run.Args = std::move(args);
+        run.Cwd = dir.Path("");
+        return Cli(std::move(run), input);
+    }
+
+    std::string Unpacked(const std::string& name) const { return Cli({"cat", dir.Path(name)}).Out; }
+
+    TempDir dir;
+};
+
+struct HabitCase {
+    std::string Name;
+    std::vector<std::string> Args;
+    bool PipePacked; // standard input: p.ZarvoPak through a pipe (else /dev/null)
+    void (*Check)(const Folder&, const RunResult&);
+    friend void PrintTo(const HabitCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+class Habit : public ::testing::TestWithParam<HabitCase> {};
+
+TEST_P(Habit, WorksAsGzipUsersExpect)
+{
+    const auto& c = GetParam();
+    Folder f;
+    const RunResult r = c.PipePacked ? f.Run(c.Args, ReadText(f.dir.Path("p.ZarvoPak"))) : f.Run(c.Args);
+    c.Check(f, r);
+}
+
+void PackedA(const Folder& f, const RunResult& r)
+{
+    ASSERT_EQ(r.Status, 0) << Describe(r);
+    EXPECT_EQ(f.Unpacked("a.ZarvoPak"), Folder::Text());
+    EXPECT_EQ(ReadText(f.dir.Path("a.txt")), Folder::Text()) << "the input is kept";
+}
+
+void UnpackedP(const Folder& f, const RunResult& r)
+{
+    ASSERT_EQ(r.Status, 0) << Describe(r);
+    EXPECT_TRUE(ReadText(f.dir.Path("p.txt")) == Folder::Paper());
+    EXPECT_TRUE(Exists(f.dir.Path("p.ZarvoPak"))) << "the input is kept";
+}
+
+void PaperOnStdout(const Folder&, const RunResult& r)
+{
+    ASSERT_EQ(r.Status, 0) << Describe(r);
+    EXPECT_TRUE(r.Out == Folder::Paper());
+}
+
+template <char Magic> void PackedAOnStdout(const Folder& f, const RunResult& r)
+{
+    ASSERT_EQ(r.Status, 0) << Describe(r);
+    ASSERT_GT(r.Out.size(), 8u);
+    EXPECT_EQ(r.Out[0], Magic) << "W: LZRW1/KH, !: LZH";
+    EXPECT_TRUE(Cli({"unpack"}, r.Out).Out == Folder::Text());
+    EXPECT_EQ(f.dir.Entries(), (std::vector<std::string>{"a.txt", "p.ZarvoPak"}));
+}
+
+void Listed(const Folder&, const RunResult& r)
+{
+    ASSERT_EQ(r.Status, 0) << Describe(r);
+    EXPECT_TRUE(Like(r.Out, "codec *\nLZH *13286 *p.ZarvoPak\n")) << r.Out;
+}
+
+void Tested(const Folder&, const RunResult& r)
+{
+    ASSERT_EQ(r.Status, 0) << Describe(r);
+    EXPECT_EQ(r.Out, "p.ZarvoPak: OK\n");
+}
+
+void UsageError(const Folder& f, const RunResult& r)
+{
+    EXPECT_EQ(r.Status, 2) << Describe(r);
+    EXPECT_NE(r.Err.find("Usage: zarvopak pack"), std::string::npos) << r.Err;
+    EXPECT_EQ(f.dir.Entries(), (std::vector<std::string>{"a.txt", "p.ZarvoPak"})) << "nothing written";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Habit,
+    ::testing::Values(
+        HabitCase{"z", {"-z", "a.txt"}, false, PackedA},
+        HabitCase{"compress", {"--compress", "a.txt"}, false, PackedA},
+        HabitCase{"zk", {"-zk", "a.txt"}, false, PackedA},
+        HabitCase{"pack_keep", {"pack", "--keep", "a.txt"}, false, PackedA},
+        HabitCase{"option_after_file", {"pack", "a.txt", "-m", "fast"}, false, PackedA},
+        HabitCase{"d", {"-d", "p.ZarvoPak"}, false, UnpackedP},
+        HabitCase{"decompress", {"--decompress", "p.ZarvoPak"}, false, UnpackedP},
+        HabitCase{"d_and_its_word", {"-d", "unpack", "p.ZarvoPak"}, false, UnpackedP},
+        HabitCase{"dc", {"-dc", "p.ZarvoPak"}, false, PaperOnStdout},
+        HabitCase{"d_stdout", {"-d", "--stdout", "p.ZarvoPak"}, false, PaperOnStdout},
+        HabitCase{"d_o_dash", {"unpack", "-o", "-", "p.ZarvoPak"}, false, PaperOnStdout},
+        HabitCase{"d_from_a_pipe", {"-d"}, true, PaperOnStdout},
+        HabitCase{"cat_from_a_pipe", {"cat"}, true, PaperOnStdout},
+        HabitCase{"level1", {"-z1c", "a.txt"}, false, PackedAOnStdout<'W'>},
+        HabitCase{"level9", {"pack", "-9", "-c", "a.txt"}, false, PackedAOnStdout<'!'>},
+        HabitCase{"last_choice_wins", {"pack", "-1", "-m", "good", "-c", "a.txt"}, false, PackedAOnStdout<'!'>},
+        HabitCase{"l", {"-l", "p.ZarvoPak"}, false, Listed},
+        HabitCase{"list", {"--list", "p.ZarvoPak"}, false, Listed},
+        HabitCase{"t", {"-t", "p.ZarvoPak"}, false, Tested},
+        HabitCase{"test", {"--test", "p.ZarvoPak"}, false, Tested},
+        HabitCase{"level5", {"pack", "-5", "a.txt"}, false, UsageError},
+        HabitCase{"old_threshold", {"pack", "-t", "50", "a.txt"}, false, UsageError},
+        HabitCase{"d_and_z", {"-d", "-z", "a.txt"}, false, UsageError},
+        HabitCase{"d_and_pack", {"-d", "pack", "a.txt"}, false, UsageError},
+        HabitCase{"dash_name_is_an_option", {"pack", "-a.txt"}, false, UsageError},
+        HabitCase{"o_with_two_inputs", {"pack", "-o", "x", "a.txt", "p.ZarvoPak"}, false, UsageError},
+        HabitCase{"o_dash_name", {"pack", "-o", "-x", "a.txt"}, false, UsageError},
+        HabitCase{"c_and_o", {"pack", "-c", "-o", "x", "a.txt"}, false, UsageError}),
+    [](const auto& info) { return info.param.Name; });
+
+// ------------------------------------------------------------------ operands
+
+// The old tool took the second operand for the output and replaced it.
+TEST(Operands, EveryOperandIsAnInputAndNoneIsReplaced)
+{
+    Folder f;
+    WriteText(f.dir.Path("b.txt"), Folder::Paper());
+    WriteText(f.dir.Path("c.md"), "third");
+    const RunResult r = f.Run({"pack", "-f", "a.txt", "b.txt", "c.md"});
+    ASSERT_EQ(r.Status, 0) << Describe(r);
+    EXPECT_EQ(ReadText(f.dir.Path("b.txt")), Folder::Paper());
+    EXPECT_EQ(f.Unpacked("a.ZarvoPak"), Folder::Text());
+    EXPECT_EQ(f.Unpacked("b.ZarvoPak"), Folder::Paper());
+    EXPECT_EQ(f.Unpacked("c.md.ZarvoPak"), "third");
+}
+
+TEST(Operands, AfterDashDashAnArgumentStartingWithADashIsAFile)
+{
+    Folder f;
+    WriteText(f.dir.Path("-n.txt"), "dash");
+    const RunResult r = f.Run({"pack", "--", "-n.txt"});
+    ASSERT_EQ(r.Status, 0) << Describe(r);
+    EXPECT_EQ(f.Unpacked("-n.ZarvoPak"), "dash");
+}
+
+// cat f | zarvopak pack > f.zp: no operand reads standard input, and the
+// result goes to standard output.
+TEST(Operands, WithoutOperandsStandardInputGoesToStandardOutput)
+{
+    const std::string text = Folder::Text();
+    const RunResult packed = Cli({"pack"}, text);
+    ASSERT_EQ(packed.Status, 0) << Describe(packed);
+    const RunResult back = Cli({"-d"}, packed.Out);
+    ASSERT_EQ(back.Status, 0) << Describe(back);
+    EXPECT_EQ(back.Out, text);
+
+    // ...but a terminal is no input.
+    PseudoTerminal tty;
+    RunSpec run;
+    run.Args = {"pack"};
+    run.StdinFd = tty.Slave();
+    const RunResult refused = Cli(run);
+    EXPECT_EQ(refused.Status, 2);
+    EXPECT_TRUE(refused.Err.starts_with("zarvopak: no FILE given, and standard input is a terminal")) << refused.Err;
+}
+
+// -T reaches every command that runs the component.
+TEST(Operands, ThreadsGoWithEveryCommandThatRunsTheComponent)
+{
+    Folder f;
+    for (const auto& args : std::vector<std::vector<std::string>>{{"pack", "-T", "2", "-1", "a.txt"},
+                                                                  {"unpack", "-T", "2", "-c", "a.ZarvoPak"},
+                                                                  {"cat", "-T", "2", "a.ZarvoPak"},
+                                                                  {"test", "-T2", "a.ZarvoPak"}}) {
+        const RunResult r = f.Run(args);
+        EXPECT_EQ(r.Status, 0) << args[0] << " " << Describe(r);
+    }
+    EXPECT_EQ(f.Run({"info", "-T", "2", "a.ZarvoPak"}).Status, 2);
+}
+
+// ------------------------------------------------------------------ names
+
+struct RoundName {
+    std::string Original;
+    std::string Packed;
+    std::string Back;
+    friend void PrintTo(const RoundName& c, std::ostream* os) { *os << c.Original; }
+};
+
+class NamesRoundTrip : public ::testing::TestWithParam<RoundName> {};
+
+TEST_P(NamesRoundTrip, PackThenUnpackGivesTheNameBack)
+{
+    const auto& c = GetParam();
+    Folder f;
+    WriteText(f.dir.Path(c.Original), "text of " + c.Original);
+    ASSERT_EQ(f.Run({"pack", c.Original}).Status, 0);
+    ASSERT_TRUE(Exists(f.dir.Path(c.Packed))) << c.Packed;
+    std::filesystem::remove(f.dir.Path(c.Original));
+    const RunResult r = f.Run({"unpack", c.Packed});
+    ASSERT_EQ(r.Status, 0) << Describe(r);
+    EXPECT_EQ(ReadText(f.dir.Path(c.Back)), "text of " + c.Original);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NamesRoundTrip,
+                         ::testing::Values(RoundName{"notes.txt", "notes.ZarvoPak", "notes.txt"},
+                                           RoundName{"notes.md", "notes.md.ZarvoPak", "notes.md"},
+                                           RoundName{"a.b.c", "a.b.c.ZarvoPak", "a.b.c"},
+                                           // no extension (a leading dot starts none): the
+                                           // suffix is added, and it comes back as text
+                                           RoundName{"README", "README.ZarvoPak", "README.txt"},
+                                           RoundName{".profile", ".profile.ZarvoPak", ".profile.txt"}));
+
+struct SharedName {
+    std::string Name;
+    std::vector<std::string> Args;
+    std::string Message;
+    friend void PrintTo(const SharedName& c, std::ostream* os) { *os << c.Name; }
+};
+
+class SharedOutput : public ::testing::TestWithParam<SharedName> {};
+
+// Refused before any work, with or without -f: nothing is written.
+TEST_P(SharedOutput, IsRefusedBeforeAnyWork)
+{
+    const auto& c = GetParam();
+    for (const bool force : {false, true}) {
+        Folder f;
+        WriteText(f.dir.Path("a"), "no extension");
+        WriteText(f.dir.Path("a.txt.ZarvoPak"), ReadText(f.dir.Path("p.ZarvoPak")));
+        const auto before = f.dir.Entries();
+        std::vector<std::string> args = c.Args;
+        if (force)
+            args.insert(args.begin() + 1, "-f");
+        const RunResult r = f.Run(args, std::string("x"));
+        EXPECT_EQ(r.Status, 1) << Describe(r);
+        EXPECT_EQ(r.Err, c.Message);
+        EXPECT_EQ(r.Out, "");
+        EXPECT_EQ(f.dir.Entries(), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SharedOutput,
+    ::testing::Values(
+        SharedName{"pack", {"pack", "a.txt", "a"},
+                   "zarvopak: a.ZarvoPak: would be written for both a.txt and a; nothing was done "
+                   "(handle them in two calls, or give -o)\n"},
+        SharedName{"same_file_twice", {"pack", "a.txt", "./a.txt"},
+                   "zarvopak: ./a.ZarvoPak: would be written for both a.txt and ./a.txt; nothing was done "
+                   "(handle them in two calls, or give -o)\n"},
+        SharedName{"unpack", {"unpack", "p.ZarvoPak", "a.txt.ZarvoPak", "a.ZarvoPak"},
+                   "zarvopak: a.txt: would be written for both a.txt.ZarvoPak and a.ZarvoPak; nothing was done "
+                   "(handle them in two calls, or give -o)\n"},
+        SharedName{"output_is_another_input", {"unpack", "a.txt.ZarvoPak", "a.txt"},
+                   "zarvopak: a.txt: is the output of a.txt.ZarvoPak and also an input of this call; "
+                   "nothing was done\n"},
+        SharedName{"stdin_twice", {"pack", "-", "-"},
+                   "zarvopak: stdin: is given more than once; it can be read only once\n"},
+        SharedName{"packed_files_on_stdout", {"pack", "-c", "a.txt", "a"},
+                   "zarvopak: stdout: would hold several packed files, which cannot be told apart when "
+                   "unpacked; pack them one at a time\n"}),
+    [](const auto& info) { return info.param.Name; });
+
+TEST(SharedOutputs, UnpackingSeveralFilesToStandardOutputIsFine)
+{
+    Folder f;
+    const RunResult r = f.Run({"-dc", "p.ZarvoPak", "p.ZarvoPak"});
+    ASSERT_EQ(r.Status, 0) << Describe(r);
+    EXPECT_TRUE(r.Out == Folder::Paper() + Folder::Paper());
+}
+
+} // namespace
