@@ -4,7 +4,9 @@
 
 #include "lzh/lzh_decode.h"
 #include "lzh/lzh_encode.h"
+#include "lzh/lzh_levels.h"
 #include "lzh/lzh_parallel.h"
+#include "lzrw1kh/Lzrw1khLevels.h"
 #include "platform/Application.h"
 
 #include <algorithm>
@@ -263,6 +265,11 @@ Tlzrw1::~Tlzrw1()
     delete FLzr;
 }
 
+void Tlzrw1::SetLevel(std::int32_t value) noexcept
+{
+    FLevel = std::clamp(value, std::int32_t{LzrwMinLevel}, std::int32_t{LzrwMaxLevel});
+}
+
 void Tlzrw1::Loaded()
 {
     TCustomPanel::Loaded();
@@ -454,7 +461,7 @@ void Tlzrw1::LzrwCompress()
             ThrowLzrwReadError();
         Application.ProcessMessages();
         AddCount(FBytesIn, FInCount);
-        FOutCount = FLzr->CompressBlock(FInBuffer, FOutBuffer + 2, static_cast<std::uint16_t>(FInCount));
+        FOutCount = CompressBlockAtLevel(*FLzr, FLevel, FInBuffer, FOutBuffer + 2, static_cast<std::uint16_t>(FInCount));
         WritePackedItem(FOutBuffer);
     }
 }
@@ -582,12 +589,13 @@ void Tlzrw1::LzhCompress()
     LzhSink out(*this, INT64_MAX);
     std::int32_t count = 0;
     // Small inputs are not worth starting threads for, and finders beyond
-    // the machine's cores would only take memory.
+    // the machine's cores would only take memory. The levels above 1 parse
+    // on the caller's thread, whatever Threads says.
     const int threads = std::min<int>(FThreads, static_cast<int>(std::max(2u, std::thread::hardware_concurrency())));
-    if (threads > 1 && FInputSize > BlockSize)
+    if (FLevel == 1 && threads > 1 && FInputSize > BlockSize)
         lzh::EncodeParallel(*FLzh, in, out, count, threads);
     else
-        lzh::Encode(*FLzh, in, out, count);
+        LzhEncodeAtLevel(*FLzh, FLevel, in, out, count);
     in.Sync();
     out.Sync();
 

@@ -57,6 +57,16 @@ public:
     std::int32_t Threads() const noexcept { return FThreads; }
     void SetThreads(std::int32_t value) noexcept { FThreads = value; }
 
+    // Packing effort within the mode, 1 to 9. Level 1, the default, is the
+    // original packer byte for byte; higher levels search harder for smaller
+    // files in the very same format, so every reader of the format unpacks
+    // them. A value outside 1..9 is clamped to the nearest level. Fast
+    // levels pack on every thread of Threads; Good levels above 1 pack on
+    // the caller's thread alone. Either way the bytes never depend on
+    // Threads.
+    std::int32_t Level() const noexcept { return FLevel; }
+    void SetLevel(std::int32_t value) noexcept;
+
     // File mode: what the output may do to an entry already at OutputFile
     // (FollowAndReplace, the default, replaces it). The output also takes
     // the input's permission bits, times and owner where permitted.
@@ -132,6 +142,7 @@ private:
     class LzhSink;
     std::string FOutTempName; // file mode: the output is written here, then renamed
     std::int32_t FThreads = 1;
+    std::int32_t FLevel = 1;
     TExisting FExistingOutput = TExisting::FollowAndReplace;
 };
 

@@ -3,6 +3,7 @@
 // captions are those of one thread.
 #include "component/ParallelFast.h"
 
+#include "lzrw1kh/Lzrw1khLevels.h"
 #include "platform/Application.h"
 
 namespace zarvo {
@@ -36,9 +37,9 @@ void Tlzrw1::LzrwCompressParallel()
                 ThrowLzrwReadError();
             Application.ProcessMessages();
             slot.inCount = FInCount;
-            pipeline.Submit(nextRead++, [&codecs](TSlot& s, int thread) {
-                s.outCount = codecs[static_cast<std::size_t>(thread)]->CompressBlock(
-                    s.in.get(), s.out.get() + 2, static_cast<std::uint16_t>(s.inCount));
+            pipeline.Submit(nextRead++, [&codecs, level = FLevel](TSlot& s, int thread) {
+                s.outCount = CompressBlockAtLevel(*codecs[static_cast<std::size_t>(thread)], level, s.in.get(),
+                                                  s.out.get() + 2, static_cast<std::uint16_t>(s.inCount));
             });
             inputEnded = FInCount != BlockSize;
         }
