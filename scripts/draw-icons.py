@@ -2,8 +2,9 @@
 """Draws ZarvoPaker's pictures into src/app/icons/ as PNG files.
 
 The pictures are a few filled and outlined polygons on a 16-unit grid, so one
-drawing serves every size: the toolbar's 16x16 pack and unpack pictures and the
-program's icon from 16 to 256 pixels. Rerun after changing a shape; the PNG
+drawing serves every size: the toolbar's pack and unpack pictures at 16x16 and
+at 32x32 (for screens scaled by 2), and the program's icon from 16 to 256
+pixels. Rerun after changing a shape; the PNG
 files are committed, so a build never needs Python.
 """
 import os
@@ -117,7 +118,8 @@ def write_png(path, size, data):
 def main():
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "app", "icons")
     os.makedirs(out, exist_ok=True)
-    jobs = [("pack.png", PACK, 16), ("unpack.png", UNPACK, 16)]
+    jobs = [("pack.png", PACK, 16), ("unpack.png", UNPACK, 16),
+            ("pack-32.png", PACK, 32), ("unpack-32.png", UNPACK, 32)]
     jobs += [("zarvopaker-%d.png" % s, PROGRAM, s) for s in (16, 32, 48, 64, 128, 256)]
     for name, shapes, size in jobs:
         write_png(os.path.join(out, name), size, render(shapes, size))

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace zarvo {
@@ -16,6 +17,11 @@ QString FromFileName(const std::string& name)
 std::string ToFileName(const QString& name)
 {
     return QFile::encodeName(name).toStdString();
+}
+
+QString QuotedFileName(const std::string& name)
+{
+    return QStringLiteral("„%1”").arg(QFileInfo(FromFileName(name)).fileName());
 }
 
 std::string ChangeFileExt(const std::string& name, const std::string& ext)

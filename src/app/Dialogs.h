@@ -58,6 +58,8 @@ private:
 // File names are bytes; Qt shows them in the locale's encoding.
 QString FromFileName(const std::string& name);
 std::string ToFileName(const QString& name);
+// The file's own name in Polish quotes, as messages name it: „notes.txt”.
+QString QuotedFileName(const std::string& name);
 
 // The name with its extension (from the last dot of the file's own name)
 // replaced by `ext`, or `ext` appended when it has none. A dot that begins the

@@ -1,6 +1,13 @@
 #include "app/Display.h"
 
-#include <QLocale>
+#include "platform/Exception.h"
+
+#include <QStringDecoder>
+
+#include <array>
+#include <limits>
+#include <memory>
+
 
 namespace zarvo {
 
@@ -75,7 +82,9 @@ bool IsUtf8(std::string_view bytes) noexcept
 
 QString DecodeUtf8(std::string_view bytes)
 {
-    QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    // A byte-order mark is text like any other: shown, and saved again.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    QString text = utf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
     ShowNulls(text);
     return text;
 }
@@ -97,14 +106,17 @@ QString DisplayText(std::string_view bytes)
     return IsUtf8(bytes) ? DecodeUtf8(bytes) : DecodeWindows1250(bytes);
 }
 
+TTextEncoding ListEncoding(const TStringList& list)
+{
+    for (const auto& line : list.Lines())
+        if (!IsUtf8(line))
+            return TTextEncoding::Windows1250;
+    return TTextEncoding::Utf8;
+}
+
 QStringList DisplayLines(const TStringList& list)
 {
-    bool utf8 = true;
-    for (const auto& line : list.Lines())
-        if (!IsUtf8(line)) {
-            utf8 = false;
-            break;
-        }
+    const bool utf8 = ListEncoding(list) == TTextEncoding::Utf8;
     QStringList lines;
     lines.reserve(list.Count());
     for (const auto& line : list.Lines())
@@ -112,21 +124,116 @@ QStringList DisplayLines(const TStringList& list)
     return lines;
 }
 
-QString LinesText(long long count)
+void ForEachShownPiece(const TStringList& list, TTextEncoding encoding, qsizetype pieceSize,
+                       const std::function<void(const QString& piece)>& take)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    QString piece;
+    auto flush = [&] {
+        ShowNulls(piece);
+        take(piece);
+        piece.resize(0); // keeps its room for the next piece
+    };
+    bool first = true;
+    for (const auto& line : list.Lines()) {
+        // Neither character set gives more UTF-16 units than bytes.
+        const qsizetype room = static_cast<qsizetype>(line.size()) + 1;
+        if (!piece.isEmpty() && piece.size() + room > pieceSize)
+            flush();
+        const qsizetype at = piece.size();
+        piece.resize(at + room);
+        QChar* out = piece.data() + at;
+        if (!first)
+            *out++ = QChar(u'\n');
+        first = false;
+        if (encoding == TTextEncoding::Utf8) {
+            out = utf8.appendToBuffer(out, QByteArrayView(line.data(), static_cast<qsizetype>(line.size())));
+        } else {
+            for (const char ch : line) {
+                const auto b = static_cast<unsigned char>(ch);
+                *out++ = QChar(b < 0x80 ? char16_t(b) : Cp1250High[b - 0x80]);
+            }
+        }
+        piece.truncate(out - piece.constData());
+    }
+    if (!piece.isEmpty())
+        flush();
+}
+
+QString ShownText(const TStringList& list, TTextEncoding encoding)
+{
+    QString text;
+    ForEachShownPiece(list, encoding, std::numeric_limits<qsizetype>::max(),
+                      [&text](const QString& piece) { text += piece; });
+    return text;
+}
+
+std::string EncodeShown(const QString& text, TTextEncoding encoding)
+{
+    QString bytesAsShown = text;
+    bytesAsShown.replace(QChar(SymbolForNull), QChar(u'\0'));
+    if (encoding == TTextEncoding::Utf8)
+        return bytesAsShown.toUtf8().toStdString();
+
+    // Every character Windows-1250 has, with its byte; 0 for none.
+    static const std::unique_ptr<std::array<std::uint8_t, 0x10000>> bytes = [] {
+        auto table = std::make_unique<std::array<std::uint8_t, 0x10000>>();
+        for (int b = 0x80; b < 0x100; ++b)
+            if (Cp1250High[b - 0x80] != 0xFFFD)
+                (*table)[Cp1250High[b - 0x80]] = static_cast<std::uint8_t>(b);
+        return table;
+    }();
+    std::string out(static_cast<std::size_t>(bytesAsShown.size()), '\0');
+    for (qsizetype i = 0; i < bytesAsShown.size(); ++i) {
+        const char16_t c = bytesAsShown[i].unicode();
+        const std::uint8_t b = c < 0x80 ? static_cast<std::uint8_t>(c) : (*bytes)[c];
+        if (c >= 0x80 && b == 0) {
+            const qsizetype line = text.left(i).count(QChar(u'\n')) + 1;
+            const bool pair = QChar::isHighSurrogate(c) && i + 1 < text.size();
+            const char32_t code = pair ? QChar::surrogateToUcs4(c, text[i + 1].unicode()) : c;
+            throw Exception(QStringLiteral("Znaku „%1” (U+%2) w wierszu %3 nie da się zapisać w kodowaniu "
+                                           "Windows-1250, w którym tekst jest pokazany")
+                                .arg(text.mid(i, pair ? 2 : 1),
+                                     QString::number(code, 16).toUpper().rightJustified(4, QChar(u'0')))
+                                .arg(line)
+                                .toStdString());
+        }
+        out[static_cast<std::size_t>(i)] = static_cast<char>(b);
+    }
+    return out;
+}
+
+QString GroupedNumber(long long count)
+{
+    // As Polish writes numbers: groups of three from five digits up, parted
+    // by a no-break space ("1234", "12 345", "2 147 483 647").
+    QString digits = QString::number(count < 0 ? -count : count);
+    if (digits.size() > 4)
+        for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+            digits.insert(at, QChar(0x00A0));
+    return count < 0 ? QStringLiteral("-") + digits : digits;
+}
+
+QString PluralText(long long count, const char* one, const char* few, const char* many)
 {
     const long long tens = count % 100;
     const long long units = count % 10;
-    const char* word = "wierszy";
+    const char* word = many;
     if (count == 1)
-        word = "wiersz";
+        word = one;
     else if (units >= 2 && units <= 4 && (tens < 12 || tens > 14))
-        word = "wiersze";
-    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(word));
+        word = few;
+    return QStringLiteral("%1 %2").arg(GroupedNumber(count), QString::fromUtf8(word));
+}
+
+QString LinesText(long long count)
+{
+    return PluralText(count, "wiersz", "wiersze", "wierszy");
 }
 
 QString BytesText(long long count)
 {
-    return QLocale(QLocale::Polish, QLocale::Poland).toString(count) + QStringLiteral(" B");
+    return GroupedNumber(count) + QStringLiteral(" B");
 }
 
 } // namespace zarvo

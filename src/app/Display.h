@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,10 +26,31 @@ QString DecodeWindows1250(std::string_view bytes);
 // UTF-8, Windows-1250 otherwise.
 QString DisplayText(std::string_view bytes);
 
-// The lines of a list as the text area shows them. The character set is
-// decided once for the whole list, so one text never mixes two.
-QStringList DisplayLines(const TStringList& list);
+// The character set the window shows a text in. It is decided once for the
+// whole list, so one text never mixes two.
+enum class TTextEncoding { Utf8, Windows1250 };
+TTextEncoding ListEncoding(const TStringList& list);
 
+// The lines of a list as the text area shows them.
+QStringList DisplayLines(const TStringList& list);
+// The same lines joined by "\n" into one text.
+QString ShownText(const TStringList& list, TTextEncoding encoding);
+// The same text handed over in pieces of about `pieceSize` UTF-16 units (a
+// longer line makes a longer piece), so that the text area can take a large
+// text without a whole second copy beside its own.
+void ForEachShownPiece(const TStringList& list, TTextEncoding encoding, qsizetype pieceSize,
+                       const std::function<void(const QString& piece)>& take);
+
+// Text as shown turned back into bytes in the character set it was shown in;
+// the symbol for NUL becomes a zero byte again. Raises Exception naming the
+// character and its line when Windows-1250 has no byte for a character.
+std::string EncodeShown(const QString& text, TTextEncoding encoding);
+
+// A number as Polish writes it: "1234", "12 345" (with a no-break space).
+QString GroupedNumber(long long count);
+// A count, grouped so, with the Polish plural form of its
+// noun: `one` for 1, `few` for 2-4, 22-24, ... (not 12-14), `many` for the rest.
+QString PluralText(long long count, const char* one, const char* few, const char* many);
 // Polish plural of "wiersz" for a count, e.g. "1 wiersz", "3 wiersze", "5 wierszy".
 QString LinesText(long long count);
 // A byte count with a thin grouping, e.g. "12 345 B".

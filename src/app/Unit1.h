@@ -5,23 +5,33 @@
 // component's stream mode. TForm1 is the main window: a toolbar with the pack
 // ("Spakuj") and unpack ("Rozpakuj") commands over a text area that shows the
 // text last packed or unpacked. TextList holds the same lines as the text area.
+// Beside the two commands the window saves the text shown ("Zapisz jako…"),
+// takes files dropped on it, answers the keys Ctrl+P, Ctrl+R (or Ctrl+O),
+// Ctrl+S, Ctrl+Q and F1 (the About box), and refuses texts above
+// MaxShownTextSize.
 #pragma once
 
 #include "app/Dialogs.h"
+#include "app/Display.h"
 #include "component/LZRW1.h"
 #include "platform/StringList.h"
 #include "platform/Streams.h"
 
 #include <QIcon>
+#include <QList>
 #include <QMainWindow>
+#include <QRect>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+class QMimeData;
 class QPlainTextEdit;
+class QUrl;
 class QToolBar;
 class QToolButton;
 class QAction;
@@ -35,18 +45,21 @@ public:
     ~TPaker() override;
 
     // Packs FSrcStream from its first byte and saves the packed stream to the
-    // file FPackedName, written beside it and renamed into place.
-    void Pack();
+    // file FPackedName, written beside it and renamed into place; `mode` gives
+    // the new file's permission bits as WriteWholeFile takes them.
+    void Pack(int mode = -1);
     // Loads the packed file FPackedName and replaces the lines of `List` with
-    // the unpacked text. On failure `List` is left as it was.
-    void Unpack(TStringList& List);
+    // the unpacked text. `check`, when given, sees the text first and may
+    // refuse it by raising. On failure `List` is left as it was.
+    void Unpack(TStringList& List, const std::function<void(std::string_view text)>& check = {});
 
     std::string FPackedName;
     std::unique_ptr<TMemoryStream> FSrcStream; // the caller writes the text to pack here
     std::unique_ptr<TMemoryStream> FDstStream;
 };
 
-// The toolbar's pictures: 16 by 16, 0 for packing, 1 for unpacking.
+// The toolbar's pictures: 16 by 16, 0 for packing, 1 for unpacking. Each is
+// drawn at 32 pixels too, for screens that scale by 2.
 class TImageList {
 public:
     TImageList();
@@ -70,7 +83,7 @@ public:
     std::unique_ptr<TFileDialog> OpenDialog1;
     std::unique_ptr<TImageList> ImageList1;
     QToolButton* ToolButton3 = nullptr;
-    std::unique_ptr<TFileDialog> SaveDialog1; // kept with the form; no command uses it
+    std::unique_ptr<TFileDialog> SaveDialog1; // "Zapisz jako…"
     QPlainTextEdit* Memo1 = nullptr;
 
     // Event handlers. The two commands raise on failure; they run through
@@ -79,10 +92,22 @@ public:
     void FormClose();
     void ToolButton1Click();
     void ToolButton3Click();
+    // Saves the lines shown, each ended by CR LF, in the character set they
+    // are shown in, to a file chosen with SaveDialog1.
+    void SaveAsClick();
+    // The About box, "O programie".
+    void AboutClick();
 
-    // Unpacks the named file as the unpack command does after its dialog;
-    // used for a file named on the command line.
+    // Packs and unpacks the named file as the two commands do after their
+    // dialog; used for a file named on the command line or dropped.
+    void PackFile(const std::string& name);
     void UnpackFile(const std::string& name);
+
+    // Files dropped on the window: a .ZarvoPak file is unpacked, any other
+    // file packed; of several, the first is taken. Refused while a command
+    // runs. The command runs once the drop has been answered.
+    bool AcceptsDrop(const QMimeData* data) const;
+    bool DropFiles(const QList<QUrl>& urls);
 
     // Runs a command unless one is running already: the commands are disabled
     // meanwhile, any error is shown in the error box, and a close asked for
@@ -94,22 +119,47 @@ public:
     QString StatusText() const;
     QAction* PackAction() const noexcept { return FPackAction; }
     QAction* UnpackAction() const noexcept { return FUnpackAction; }
+    QAction* SaveAction() const noexcept { return FSaveAction; }
+    QAction* CloseAction() const noexcept { return FCloseAction; }
+    QAction* AboutAction() const noexcept { return FAboutAction; }
+
+    // Where a window wanting `wanted` lies within `area`: moved in so it fits,
+    // and made smaller where it is larger.
+    static QRect FitToArea(const QRect& wanted, const QRect& area);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateToolBar();
+    void CreateMenus();
     void CreateTextArea();
     void UpdateActions();
     void SetUpDialog(const char* filter, const char* defaultExt);
-    void ShowLines(const TStringList& lines);
+    void ShowLines(const TStringList& lines, const std::string& source);
     void ShowStatus(const QString& text);
+    void FitOnScreen();
+    std::string TextToSave() const;
+    int SavedFileMode() const;
+    bool HandleDragEvent(QEvent* event);
 
     QLabel* FStatusLabel = nullptr;
     QAction* FPackAction = nullptr;
     QAction* FUnpackAction = nullptr;
+    QAction* FSaveAction = nullptr;
+    QAction* FCloseAction = nullptr;
+    QAction* FAboutAction = nullptr;
+    // The text area shows TextList's lines in this character set; read from
+    // FShownSource (empty when nothing was read).
+    TTextEncoding FShownEncoding = TTextEncoding::Utf8;
+    std::string FShownSource;
+    bool FListShown = false;
+    bool FDropPending = false;
     bool FBusy = false;
     bool FCloseWanted = false;
     bool FClosed = false;
@@ -123,5 +173,6 @@ extern TStringList* TextList;
 
 // The window's caption and the site named in it.
 inline constexpr const char* MainCaption = "ZarvoPaker     www.zarvopaker.example   luty 2007";
+inline constexpr const char* MakerSite = "www.zarvopaker.example";
 
 } // namespace zarvo

@@ -1,6 +1,7 @@
 // The program's entry: the application object, the main window and the
 // message loop. A file named on the command line (as a file manager passes a
 // .ZarvoPak file) is unpacked as soon as the window shows.
+#include "app/AppSetup.h"
 #include "app/Dialogs.h"
 #include "app/Unit1.h"
 #include "platform/Application.h"
@@ -12,12 +13,7 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("ZarvoPaker"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("zarvopaker"));
-    zarvo::Application.Title = "ZarvoPaker";
-    // The component pumps messages during long operations: let Qt handle
-    // them, so the window repaints and shows progress meanwhile.
-    zarvo::Application.SetMessagePump([] { QCoreApplication::processEvents(); });
+    zarvo::SetUpApplication(app);
 
     zarvo::TForm1 form;
     zarvo::Form1 = &form;

@@ -367,16 +367,14 @@ std::int32_t Tlzrw1::Compress()
 
     op.Open();
 
-    std::uint8_t field[4];
-    PutLE32(field, FMagicOut);
-    FIoResult = WriteOutput(field, 4);
-    CheckWrite(FIoResult, 4);
-    FBytesOut = 4;
+    // Magic and size leave in one write.
+    std::uint8_t header[8];
+    PutLE32(header, FMagicOut);
+    PutLE32(header + 4, static_cast<std::uint32_t>(FInputSize));
     FBytesIn = 0;
-    PutLE32(field, static_cast<std::uint32_t>(FInputSize));
-    FIoResult = WriteOutput(field, 4);
-    CheckWrite(FIoResult, 4);
-    FBytesOut += 4;
+    FIoResult = WriteOutput(header, 8);
+    CheckWrite(FIoResult, 8);
+    FBytesOut = 8;
 
     if (mode == TCompressMode::Fast)
         LzrwCompress();
@@ -481,35 +479,44 @@ void Tlzrw1::LzrwDecompress()
     AddCount(FBytesIn, 4);
     const auto size = static_cast<std::int32_t>(GetLE32(field));
 
-    while (FOutCount == static_cast<std::uint32_t>(BlockSize)) {
-        std::uint8_t length[2];
-        FIoResult = ReadInput(length, 2);
-        CheckRead(FIoResult, 2);
-        FInCount = length[0] | length[1] << 8;
-        // No sound item is longer than a stored full block, and the buffer
-        // holds no more than that.
-        if (FInCount > MaxPackedItem)
-            throw ELzrw1Exception(LzrwDamaged);
-        FIoResult = ReadInput(FInBuffer, FInCount);
-        CheckRead(FIoResult, FInCount);
-        AddCount(FBytesIn, FIoResult + 2);
+    if (FThreads > 1 && size > BlockSize) {
+        LzrwDecompressParallel(size);
+    } else {
+        while (FOutCount == static_cast<std::uint32_t>(BlockSize)) {
+            std::uint8_t length[2];
+            FIoResult = ReadInput(length, 2);
+            CheckRead(FIoResult, 2);
+            FInCount = length[0] | length[1] << 8;
+            // No sound item is longer than a stored full block, and the
+            // buffer holds no more than that.
+            if (FInCount > MaxPackedItem)
+                throw ELzrw1Exception(LzrwDamaged);
+            FIoResult = ReadInput(FInBuffer, FInCount);
+            CheckRead(FIoResult, FInCount);
+            AddCount(FBytesIn, FIoResult + 2);
 
-        bool damaged = false;
-        FOutCount = TLZR::DecompressBlock(FInBuffer, FOutBuffer, static_cast<std::uint16_t>(FInCount), damaged);
-        if (damaged)
-            throw ELzrw1Exception(LzrwDamaged);
-        // A sound stream never expands past its size: stop before writing more.
-        if (static_cast<std::int64_t>(FBytesOut) + FOutCount > size)
-            throw ELzrw1Exception(LzrwMismatch);
-
-        FIoResult = WriteOutput(FOutBuffer, static_cast<std::int32_t>(FOutCount));
-        CheckWrite(FIoResult, static_cast<std::int32_t>(FOutCount));
-        FBytesOut += FIoResult;
-        ShowCounts("(LZRW1/KH)");
+            bool damaged = false;
+            FOutCount =
+                TLZR::DecompressBlock(FInBuffer, FOutBuffer, static_cast<std::uint16_t>(FInCount), damaged);
+            WriteExpandedBlock(FOutBuffer, damaged, size);
+        }
     }
 
     if (FBytesOut != size)
         throw ELzrw1Exception(LzrwMismatch);
+}
+
+void Tlzrw1::WriteExpandedBlock(const std::uint8_t* block, bool damaged, std::int32_t size)
+{
+    if (damaged)
+        throw ELzrw1Exception(LzrwDamaged);
+    // A sound stream never expands past its size: stop before writing more.
+    if (static_cast<std::int64_t>(FBytesOut) + FOutCount > size)
+        throw ELzrw1Exception(LzrwMismatch);
+    FIoResult = WriteOutput(block, static_cast<std::int32_t>(FOutCount));
+    CheckWrite(FIoResult, static_cast<std::int32_t>(FOutCount));
+    FBytesOut += FIoResult;
+    ShowCounts("(LZRW1/KH)");
 }
 
 void Tlzrw1::LzhRead(void* Buffer, std::uint16_t Count, std::uint16_t& Done)

@@ -50,10 +50,12 @@ public:
     std::int32_t Threshold() const noexcept { return FThreshold; }
     void SetThreshold(std::int32_t value) noexcept { FThreshold = value; }
 
-    // Threads for packing (1, the default: the caller's thread only). The
-    // packed bytes are the same for every value. Fast packs the independent
-    // blocks side by side, its progress captions in the same order; Good
-    // shares the match search out by first byte, reading a few chunks ahead.
+    // Threads for packing and for unpacking Fast streams (1, the default:
+    // the caller's thread only). The bytes are the same for every value.
+    // Fast packs or expands the independent blocks side by side, a fixed
+    // number of them in flight, with the progress captions and errors of one
+    // thread; Good packing shares the match search out by first byte,
+    // reading a few chunks ahead.
     std::int32_t Threads() const noexcept { return FThreads; }
     void SetThreads(std::int32_t value) noexcept { FThreads = value; }
 
@@ -92,6 +94,10 @@ protected:
     // Writes the item whose packed block of FOutCount bytes stands at item + 2.
     void WritePackedItem(std::uint8_t* item);
     void LzrwDecompress();
+    void LzrwDecompressParallel(std::int32_t size);
+    // Writes the FOutCount bytes of an expanded block after the checks that
+    // stop a damaged stream or one that grows past its size.
+    void WriteExpandedBlock(const std::uint8_t* block, bool damaged, std::int32_t size);
 
     void LzhRead(void* Buffer, std::uint16_t Count, std::uint16_t& Done);
     void LzhWrite(void* Buffer, std::uint16_t Count, std::uint16_t& Done);

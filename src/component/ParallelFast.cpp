@@ -1,6 +1,6 @@
-// Fast packing on several threads. Blocks are independent, so they are packed
-// side by side and written in order: the bytes and the order of the progress
-// captions are those of one thread.
+// Fast packing and unpacking on several threads. Blocks are independent, so
+// they are packed or expanded side by side and written in order: the bytes,
+// the progress captions and the errors are those of one thread.
 #include "component/ParallelFast.h"
 
 #include "lzrw1kh/Lzrw1khLevels.h"
@@ -50,6 +50,80 @@ void Tlzrw1::LzrwCompressParallel()
         FOutCount = slot.outCount;
         WritePackedItem(slot.out.get());
     }
+}
+
+void Tlzrw1::LzrwDecompressParallel(std::int32_t size)
+{
+    const int threads = std::min<int>(FThreads, MaxThreads);
+    TBlockPipeline pipeline(threads);
+
+    // The items' length fields let the reader run ahead of the writer. Every
+    // item of a sound stream but the last expands to a full block, so it
+    // holds size / 32768 + 1 items; reading stops there, and bytes behind the
+    // last item stay unread as they do on one thread. Any later item is read
+    // only when the writer asks for it (the stream is then unsound anyway).
+    const std::size_t items = size < 0 ? 1 : static_cast<std::size_t>(size / BlockSize) + 1;
+    std::size_t nextRead = 0;
+    std::size_t nextWrite = 0;
+    bool readEnded = false; // a short read or an impossible length: nothing behind it is read
+    // The next item's length field, when it came in with the item before:
+    // the bytes read of it (-1: not read yet) and the bytes.
+    std::int32_t carriedRead = -1;
+    std::uint8_t carried[2] = {0, 0};
+    do {
+        while (!readEnded && nextRead - nextWrite < pipeline.Count() &&
+               (nextRead < items || nextRead == nextWrite)) {
+            TSlot& slot = pipeline.At(nextRead);
+            std::uint8_t* in = slot.in.get();
+            // A failure is only recorded here: it is raised when the item's
+            // turn comes, and only if one thread would have read that far.
+            if (carriedRead >= 0) {
+                slot.fieldRead = carriedRead;
+                in[0] = carried[0];
+                in[1] = carried[1];
+                carriedRead = -1;
+            } else {
+                slot.fieldRead = ReadInput(in, 2);
+            }
+            slot.inCount = slot.fieldRead == 2 ? in[0] | in[1] << 8 : 0;
+            slot.bodyRead = 0;
+            readEnded = slot.fieldRead != 2 || slot.inCount > MaxPackedItem;
+            if (!readEnded) {
+                // Up to the last item a sound stream holds, the next item's
+                // length field comes in the same read (the slot has room).
+                const bool withField = nextRead + 1 < items;
+                const std::int32_t got = ReadInput(in, slot.inCount + (withField ? 2 : 0));
+                slot.bodyRead = std::min(got, slot.inCount);
+                readEnded = slot.bodyRead != slot.inCount;
+                if (!readEnded && withField) {
+                    carriedRead = got - slot.inCount;
+                    carried[0] = in[slot.inCount];
+                    carried[1] = in[slot.inCount + 1];
+                }
+            }
+            if (readEnded) {
+                pipeline.Skip(nextRead++);
+                break;
+            }
+            pipeline.Submit(nextRead++, [](TSlot& s, int) {
+                s.outCount = TLZR::DecompressBlock(s.in.get(), s.out.get(), static_cast<std::uint16_t>(s.inCount),
+                                                   s.damaged);
+            });
+        }
+
+        // The steps of one thread for this item, in stream order.
+        TSlot& slot = pipeline.Wait(nextWrite++);
+        FIoResult = slot.fieldRead;
+        CheckRead(FIoResult, 2);
+        FInCount = slot.inCount;
+        if (FInCount > MaxPackedItem)
+            throw ELzrw1Exception(LzrwDamaged);
+        FIoResult = slot.bodyRead;
+        CheckRead(FIoResult, FInCount);
+        AddCount(FBytesIn, FIoResult + 2);
+        FOutCount = slot.outCount;
+        WriteExpandedBlock(slot.out.get(), slot.damaged, size);
+    } while (FOutCount == static_cast<std::uint32_t>(BlockSize));
 }
 
 } // namespace zarvo

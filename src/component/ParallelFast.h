@@ -43,6 +43,10 @@ struct TSlot {
     std::int32_t inCount = 0;
     std::uint32_t outCount = 0;
     bool damaged = false;
+    // Unpacking: what the reads of the item's length field and of its body
+    // returned, checked when the item's turn comes.
+    std::int32_t fieldRead = 0;
+    std::int32_t bodyRead = 0;
     std::atomic<bool> ready{false};
 };
 
@@ -68,6 +72,9 @@ public:
             slot.ready.store(true, std::memory_order_release);
         });
     }
+
+    // Block i has nothing to do: Wait returns it at once.
+    void Skip(std::size_t i) { At(i).ready.store(true, std::memory_order_release); }
 
     // Waits for block i, running waiting jobs on this thread meanwhile.
     TSlot& Wait(std::size_t i)

@@ -12,7 +12,6 @@ namespace {
 constexpr std::uint8_t FlagCompressed = 0x40;
 constexpr std::uint8_t FlagStored = 0x80;
 constexpr unsigned HashSize = 4096;
-constexpr std::uint16_t NoPosition = 0xFFFF;
 constexpr unsigned MaxDistance = 4095;
 constexpr unsigned MinMatch = 3;
 constexpr unsigned MaxMatch = 18;
@@ -24,6 +23,21 @@ inline unsigned Hash3(const std::uint8_t* s)
 {
     const std::uint32_t key = (std::uint32_t(s[0]) << 8) ^ (std::uint32_t(s[1]) << 4) ^ s[2];
     return ((key * 40543u) >> 4) & (HashSize - 1);
+}
+
+// Hash3 of every position from First up to Last (exclusive), into Out. Only
+// bits 4 to 15 of the product count, so 16-bit arithmetic gives the same
+// values, and the loop vectorises; the packer's chain from one position to
+// the next is then a load shorter than the hashing.
+inline void HashRange(const std::uint8_t* __restrict Source, unsigned First, unsigned Last,
+                      std::uint16_t* __restrict Out)
+{
+    const std::uint8_t* __restrict s = Source + First;
+    const std::size_t count = Last - First;
+    for (std::size_t j = 0; j < count; ++j) {
+        const auto key = std::uint16_t((s[j] << 8) ^ (s[j + 1] << 4) ^ s[j + 2]);
+        Out[j] = std::uint16_t(std::uint16_t(key * 40543u) >> 4);
+    }
 }
 
 inline std::uint64_t Load64(const std::uint8_t* p)
@@ -87,18 +101,21 @@ inline unsigned RunLength(const std::uint8_t* Source, unsigned Limit)
     return r;
 }
 
-// The one probe of the hash table, at position p with left bytes from p to
-// the block's end: records p under the hash of its three bytes and returns how
-// many bytes (at most 18, never past the end) match at the position that was
-// recorded there before, Distance bytes back. A distance above 4095 (an
-// empty slot gives a huge one) means no candidate, and the length is 0.
-inline unsigned Probe(const std::uint8_t* Source, unsigned p, unsigned left, std::uint16_t* table,
+// The one probe of the hash table, at position p whose three bytes hash to
+// Index, with left bytes from p to the block's end: records p there and
+// returns how many bytes (at most 18, never past the end) match at the
+// position that was recorded before, Distance bytes back. A distance above
+// 4095 (an empty slot gives a huge one) means no candidate, and the length
+// is 0.
+inline unsigned Probe(const std::uint8_t* Source, unsigned p, unsigned Index, unsigned left, std::uint16_t* table,
                       unsigned& Distance)
 {
-    const unsigned index = Hash3(Source + p);
-    const unsigned candidate = table[index];
-    table[index] = std::uint16_t(p);
+    const unsigned candidate = table[Index];
+    table[Index] = std::uint16_t(p);
     Distance = p - candidate;
+    // A branch, not a mask: a masked candidate lengthens the chain from one
+    // position to the next (table, then source bytes), which costs more on
+    // text than the branch's misses.
     if (Distance > MaxDistance)
         return 0;
     return CommonLength(Source + p, Source + candidate, std::min(left, MaxMatch));
@@ -127,7 +144,8 @@ bool TLZR::GetMatch(const std::uint8_t* Source, std::uint16_t Position, std::uin
                     std::uint16_t* Table, std::uint16_t& MatchLength, std::uint16_t& MatchPosition)
 {
     unsigned distance = 0;
-    const unsigned len = Probe(Source, Position, Length > Position ? Length - Position : 0u, Table, distance);
+    const unsigned len = Probe(Source, Position, Hash3(Source + Position),
+                               Length > Position ? Length - Position : 0u, Table, distance);
     if (distance > MaxDistance)
         return false;
     MatchPosition = std::uint16_t(Position - distance);
@@ -139,7 +157,7 @@ std::uint16_t TLZR::CompressBlock(const std::uint8_t* Source, std::uint8_t* Dest
 {
     const unsigned n = Length;
     std::uint16_t* const table = FHashTable;
-    std::memset(table, 0xFF, HashSize * sizeof *table);
+    std::memset(table, 0xFF, HashSize * sizeof *table); // every slot 0xFFFF: no position
 
     // The first item would already end at offset 3 or later.
     if (n < 3)
@@ -151,6 +169,74 @@ std::uint16_t TLZR::CompressBlock(const std::uint8_t* Source, std::uint8_t* Dest
     unsigned k = 0; // items in the current group
     unsigned w = 0; // control bits; only the low 16 are ever written
     unsigned p = 0;
+
+    // While 18 bytes or more are left, a run is detected and a match measured
+    // with wide loads. The loop keeps pointers, and the item count as a
+    // marker bit above the control bits, so that all its state stays in
+    // registers.
+    if (n >= MaxMatch) {
+        const std::uint8_t* ip = Source;
+        const std::uint8_t* const ipLast = Source + (n - MaxMatch);
+        std::uint8_t* op = Dest + o;
+        std::uint8_t* const opLast = Dest + n;
+        std::uint8_t* control = Dest + c;
+        unsigned bits = 1; // the marker, shifted up once per item
+        // Hashes of the positions from hashFirst on, made a chunk at a time.
+        constexpr unsigned HashChunk = 512;
+        std::uint16_t hashes[HashChunk];
+        unsigned hashFirst = 0;
+        unsigned hashLast = 0;
+        while (ip <= ipLast && op <= opLast) {
+            if (bits >= 0x10000) {
+                control[0] = std::uint8_t(bits >> 8);
+                control[1] = std::uint8_t(bits);
+                control = op;
+                op += 2;
+                bits = 1;
+            }
+            // One byte test first: most positions are no run at all.
+            if (ip[1] == ip[0] && Load64(ip) == Load64(ip + 1) && Load64(ip + 7) == Load64(ip + 8)) [[unlikely]] {
+                // ip[0..15] are all equal: a run of 16 or more.
+                const unsigned r = RunLength(ip, std::min(unsigned(Source + n - ip), MaxRun));
+                const unsigned extra = r - MinRun;
+                op[0] = 0;
+                op[1] = std::uint8_t(extra >> 8);
+                op[2] = std::uint8_t(extra);
+                op[3] = ip[0];
+                op += 4;
+                ip += r;
+                bits = (bits << 1) | 1;
+                continue;
+            }
+            unsigned distance = 0;
+            const unsigned at = unsigned(ip - Source);
+            if (at >= hashLast) {
+                hashFirst = at;
+                hashLast = std::min(at + HashChunk, n - MaxMatch + 1);
+                HashRange(Source, hashFirst, hashLast, hashes);
+            }
+            const unsigned len = Probe(Source, at, hashes[at - hashFirst], n - at, table, distance);
+            if (len >= MinMatch) {
+                const unsigned word = (distance << 4) | (len - MinMatch);
+                op[0] = std::uint8_t(word >> 8);
+                op[1] = std::uint8_t(word);
+                op += 2;
+                ip += len;
+                bits = (bits << 1) | 1;
+            } else {
+                op[0] = ip[0];
+                op += 1;
+                ip += 1;
+                bits <<= 1;
+            }
+        }
+        p = unsigned(ip - Source);
+        o = unsigned(op - Dest);
+        c = unsigned(control - Dest);
+        // Below the marker are the group's control bits, as w holds them.
+        k = unsigned(std::bit_width(bits)) - 1;
+        w = bits;
+    }
 
     while (p < n && o <= n) {
         if (k == 16) {
@@ -178,7 +264,7 @@ std::uint16_t TLZR::CompressBlock(const std::uint8_t* Source, std::uint8_t* Dest
             unsigned len = 0;
             unsigned distance = 0;
             if (left >= MinMatch) {
-                len = Probe(Source, p, left, table, distance);
+                len = Probe(Source, p, Hash3(Source + p), left, table, distance);
             }
             if (len >= MinMatch) {
                 const unsigned word = (distance << 4) | (len - MinMatch);
@@ -239,6 +325,65 @@ std::uint16_t TLZR::DecompressBlock(const std::uint8_t* Source, std::uint8_t* De
     unsigned k = 16;
     unsigned i = 3;
     unsigned o = 0;
+
+    // While the next control word, 16 literals and a run lie inside the block
+    // and the output has room for 16 literals and a wide copy, no item needs
+    // a bounds test of its own: only a copy's distance and a run's count are
+    // checked. Each step takes the literals that lead the control bits at
+    // once (possibly none) and then one copy or run. The careful loop below
+    // takes over near either end.
+    constexpr unsigned FastSource = 2 + 16 + 4;
+    constexpr unsigned FastRoom = 16 + 24;
+    while (n - i >= FastSource && MaxOutput - o >= FastRoom) {
+        if (k == 0) {
+            w = (unsigned(Source[i]) << 8) | Source[i + 1];
+            i += 2;
+            k = 16;
+        }
+        const unsigned lits = std::min(unsigned(std::countl_zero(std::uint16_t(w))), k);
+        std::memcpy(Dest + o, Source + i, 16);
+        o += lits;
+        i += lits;
+        w <<= lits;
+        k -= lits;
+        if (k == 0)
+            continue;
+
+        const unsigned b0 = Source[i];
+        const unsigned b1 = Source[i + 1];
+        const unsigned distance = (b0 << 4) | (b1 >> 4);
+        if (distance == 0) [[unlikely]] {
+            const unsigned count = ((b1 << 8) | Source[i + 2]) + MinRun;
+            if (count > MaxOutput - o)
+                goto damaged;
+            std::memset(Dest + o, Source[i + 3], count);
+            o += count;
+            i += 4;
+        } else {
+            const unsigned len = (b1 & 0x0F) + MinMatch;
+            if (distance > o) [[unlikely]]
+                goto damaged;
+            std::uint8_t* to = Dest + o;
+            const std::uint8_t* from = to - distance;
+            if (distance >= 8) [[likely]] {
+                // Each 8-byte step reads only bytes already written, so this
+                // equals the byte-by-byte copy; what lands past len is
+                // overwritten by later items.
+                Store64(to, Load64(from));
+                Store64(to + 8, Load64(from + 8));
+                Store64(to + 16, Load64(from + 16));
+            } else if (distance == 1) {
+                std::memset(to, *from, len);
+            } else {
+                for (unsigned j = 0; j < len; ++j)
+                    to[j] = from[j];
+            }
+            o += len;
+            i += 2;
+        }
+        w <<= 1;
+        --k;
+    }
 
     while (i < n) {
         if (k == 0) {

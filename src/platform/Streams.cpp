@@ -81,9 +81,9 @@ void TMemoryStream::LoadFromFile(const std::string& fileName)
     FPosition = 0;
 }
 
-void TMemoryStream::SaveToFile(const std::string& fileName) const
+void TMemoryStream::SaveToFile(const std::string& fileName, int mode) const
 {
-    WriteWholeFile(fileName, FData.data(), FData.size());
+    WriteWholeFile(fileName, FData.data(), FData.size(), mode);
 }
 
 } // namespace zarvo

@@ -44,8 +44,8 @@ public:
     void LoadFromFile(const std::string& fileName);
     // Writes the whole content to the file. The new file is written beside the
     // target and renamed into place, so an older file survives a failed write.
-    // Raises Exception on failure.
-    void SaveToFile(const std::string& fileName) const;
+    // `mode` as WriteWholeFile takes it. Raises Exception on failure.
+    void SaveToFile(const std::string& fileName, int mode = -1) const;
 
 private:
     std::vector<std::uint8_t> FData;

@@ -1,9 +1,10 @@
 // The main window driven as a person would, headless: the dialog answers from
 // a script, the error box is recorded, and both commands run through the
-// toolbar actions.
+// toolbar actions, their keys and files dropped on the window.
 #include "GuiSupport.h"
 
 #include "app/Display.h"
+#include "app/TextLimit.h"
 #include "app/Unit1.h"
 #include "platform/Files.h"
 
@@ -20,12 +21,38 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <atomic>
+#include <cstdlib>
 #include <deque>
 #include <memory>
+#include <new>
 #include <optional>
+#include <sys/stat.h>
 
 using namespace zarvo;
 using namespace zarvo::gui;
+
+// The largest block taken with new since the last reset: the size limit must
+// refuse a text before any memory is taken for it.
+namespace {
+std::atomic<std::size_t> LargestAllocation{0};
+}
+
+void* operator new(std::size_t size)
+{
+    std::size_t seen = LargestAllocation.load(std::memory_order_relaxed);
+    while (size > seen && !LargestAllocation.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
+    }
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -33,6 +60,45 @@ namespace {
 struct TDialogSeen {
     std::string initialDir, filter, defaultExt, fileName;
 };
+
+int ModeOf(const QString& name)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(name).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// A Fast packed stream of `blocks` equal full blocks of text lines and a
+// last block of one byte, built from one packed block: a small file that
+// really unpacks to blocks * 32 KiB + 1 bytes.
+std::string ManyBlocks(int blocks)
+{
+    std::string line = "abcdefghijklmnopqrstuvwxyz0123\r\n";
+    std::string block;
+    while (block.size() < 32768)
+        block += line;
+    const std::string two = PackedBy(block + block + "x", TCompressMode::Fast);
+    // magic, size, then items: a 16-bit length and that many bytes each.
+    const std::size_t first = 8;
+    const std::size_t itemSize = 2 + (std::uint8_t(two[first]) | std::uint8_t(two[first + 1]) << 8);
+    const std::string item = two.substr(first, itemSize);
+    const std::string last = two.substr(first + 2 * itemSize);
+    const std::uint32_t size = std::uint32_t(blocks) * 32768u + 1u;
+    std::string out = two.substr(0, 4);
+    for (int i = 0; i < 4; ++i)
+        out += char((size >> (8 * i)) & 0xFF);
+    for (int i = 0; i < blocks; ++i)
+        out += item;
+    return out + last;
+}
+
+// A file that claims `length` bytes and takes almost no disk.
+void WriteSparse(const QString& path, const std::string& head, qint64 length)
+{
+    WriteFile(path, head);
+    QFile f(path);
+    if (!f.resize(length))
+        qFatal("cannot grow %s", qPrintable(path));
+}
 
 } // namespace
 
@@ -55,6 +121,12 @@ class FormTest : public QObject {
     void unpack() { form->UnpackAction()->trigger(); }
     QString memo() const { return form->Memo1->toPlainText(); }
     std::vector<std::string> list() const { return TextList ? TextList->Lines() : std::vector<std::string>{}; }
+    static void bothCommands()
+    {
+        QTest::addColumn<bool>("packing");
+        QTest::newRow("pack") << true;
+        QTest::newRow("unpack") << false;
+    }
 
 private slots:
     void initTestCase() { Application.Title = "ZarvoPaker"; }
@@ -66,14 +138,16 @@ private slots:
         seen.clear();
         recorder = std::make_unique<TErrorRecorder>();
         form = new TForm1;
-        form->OpenDialog1->SetChooser([this](const TFileDialog& d) -> std::optional<std::string> {
+        auto chooser = [this](const TFileDialog& d) -> std::optional<std::string> {
             seen.push_back({d.InitialDir, d.Filter, d.DefaultExt, d.FileName});
             if (answers.empty())
                 return std::nullopt;
             auto answer = answers.front();
             answers.pop_front();
             return answer;
-        });
+        };
+        form->OpenDialog1->SetChooser(chooser);
+        form->SaveDialog1->SetChooser(chooser);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form));
     }
@@ -436,12 +510,7 @@ private slots:
         QCOMPARE(dialog.FileName, file("typed.md"));
     }
 
-    void cancelChangesNothing_data()
-    {
-        QTest::addColumn<bool>("packing");
-        QTest::newRow("pack") << true;
-        QTest::newRow("unpack") << false;
-    }
+    void cancelChangesNothing_data() { bothCommands(); }
     void cancelChangesNothing()
     {
         QFETCH(bool, packing);
@@ -546,6 +615,378 @@ private slots:
         QVERIFY2(done.contains(BytesText(qint64(text.size())) + QStringLiteral(", stopień kompresji ")), qPrintable(done));
         QVERIFY2(done.endsWith(QStringLiteral(" wierszy.")) || done.endsWith(QStringLiteral(" wiersze.")),
                  qPrintable(done));
+    }
+
+    // ----------------------------------------------------------- size limit
+
+    // A text above the limit is refused from the packed file's header, or the
+    // text file's length, before any memory is taken for it; nothing shown or
+    // on disk changes, and the box and the status bar say why.
+    void tooLargeATextIsRefused_data()
+    {
+        QTest::addColumn<bool>("packing");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("said"); // the start of the message
+        QTest::addColumn<qint64>("size");  // named in the message
+        const qint64 limit = MaxShownTextSize;
+        QTest::newRow("header claims limit + 1, and the file holds it")
+            << false << "many.ZarvoPak" << QStringLiteral("Tekst w pliku „many.ZarvoPak” ma ") << limit + 1;
+        QTest::newRow("header claims 2 GiB - 1") << false << "huge.ZarvoPak"
+                                                 << QStringLiteral("Tekst w pliku „huge.ZarvoPak” ma ")
+                                                 << qint64(INT32_MAX);
+        QTest::newRow("packed file longer than any text shown")
+            << false << "long.ZarvoPak" << QStringLiteral("Plik „long.ZarvoPak” ma ") << 2 * limit + 1;
+        QTest::newRow("text of limit + 1") << true << "big.txt" << QStringLiteral("Plik „big.txt” ma ")
+                                           << limit + 1;
+    }
+    void tooLargeATextIsRefused()
+    {
+        QFETCH(bool, packing);
+        QFETCH(QString, name);
+        QFETCH(QString, said);
+        QFETCH(qint64, size);
+        if (name == "many.ZarvoPak")
+            WriteFile(path(name), ManyBlocks(int(MaxShownTextSize / 32768)));
+        else if (name == "huge.ZarvoPak")
+            WriteFile(path(name), PackedBy("", TCompressMode::Good).substr(0, 4) + "\xFF\xFF\xFF\x7F" +
+                                      std::string(100, 'x'));
+        else if (name == "long.ZarvoPak")
+            WriteSparse(path(name), PackedBy("short\r\n", TCompressMode::Fast), size);
+        else
+            WriteSparse(path(name), "line\r\n", size);
+        QVERIFY(QFileInfo(path(name)).size() < (8 << 20) || name != "many.ZarvoPak");
+        const QStringList files = Listing(dir.path());
+        form->Memo1->setPlainText("still here");
+        auto& errors = *recorder;
+        choose(name);
+        LargestAllocation = 0;
+        packing ? pack() : unpack();
+        QVERIFY2(LargestAllocation < (1u << 20), qPrintable(QString::number(LargestAllocation)));
+        QCOMPARE(errors.texts.size(), 1);
+        const QString text = errors.texts[0];
+        QVERIFY2(text.startsWith(said + BytesText(size) + " ("), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("do 64 MiB")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("„zarvopak cat”")) && text.contains(QStringLiteral("dowolnej wielkości")),
+                 qPrintable(text));
+        QVERIFY(text.endsWith('.'));
+        QCOMPARE(form->StatusText(), QStringLiteral("Błąd: ") + text);
+        QCOMPARE(memo(), QStringLiteral("still here"));
+        QCOMPARE(Listing(dir.path()), files);
+    }
+
+    // Every line costs memory of its own: a text of too many lines is refused
+    // once read, before it is split into lines.
+    void tooManyLinesAreRefused_data() { bothCommands(); }
+    void tooManyLinesAreRefused()
+    {
+        QFETCH(bool, packing);
+        const std::string text(std::size_t(MaxShownLines + 1), '\n');
+        const QString name = packing ? "lines.txt" : "lines.ZarvoPak";
+        WriteFile(path(name), packing ? text : PackedBy(text, TCompressMode::Fast));
+        const QStringList files = Listing(dir.path());
+        form->Memo1->setPlainText("still here");
+        auto& errors = *recorder;
+        choose(name);
+        LargestAllocation = 0;
+        packing ? pack() : unpack();
+        QVERIFY2(LargestAllocation < (16u << 20), qPrintable(QString::number(LargestAllocation)));
+        QCOMPARE(errors.texts.size(), 1);
+        QVERIFY2(errors.texts[0].startsWith(QStringLiteral("Tekst w pliku „%1” ma 2\u00A0000\u00A0001 wierszy, a okno "
+                                                           "pokazuje teksty do 2\u00A0000\u00A0000 wierszy.")
+                                                .arg(name)),
+                 qPrintable(errors.texts[0]));
+        QVERIFY(errors.texts[0].contains(QStringLiteral("„zarvopak cat”")));
+        QCOMPARE(Listing(dir.path()), files);
+        QCOMPARE(packing ? memo().isEmpty() : memo() == QStringLiteral("still here"), true);
+    }
+
+    // At the limit a file is taken: it fails, if at all, for what it holds.
+    void aHeaderAtTheLimitIsTaken()
+    {
+        WriteFile(path("edge.ZarvoPak"), ManyBlocks(1).substr(0, 4) + "\x00\x00\x00\x04" + "\x05");
+        auto& errors = *recorder;
+        choose("edge.ZarvoPak");
+        unpack();
+        QCOMPARE(errors.texts, QStringList{"Lzrw1 : Error reading from input stream !"});
+    }
+
+    // A pipe has no length to check and might never end: refused.
+    void packingAPipeIsRefused()
+    {
+        QVERIFY(::mkfifo(QFile::encodeName(path("fifo")).constData(), 0600) == 0);
+        auto& errors = *recorder;
+        choose("fifo");
+        pack();
+        QCOMPARE(errors.texts, QStringList{"„fifo” nie jest zwykłym plikiem, a okno czyta tylko zwykłe pliki."});
+    }
+
+    // ------------------------------------------------------------ mode kept
+
+    void packKeepsTheTextsMode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("private") << 0600;
+        QTest::newRow("group may read") << 0640;
+        QTest::newRow("setuid is not copied") << 04755;
+    }
+    void packKeepsTheTextsMode()
+    {
+        QFETCH(int, mode);
+        WriteFile(path("m.txt"), "tajne\r\n");
+        QVERIFY(::chmod(QFile::encodeName(path("m.txt")).constData(), mode_t(mode)) == 0);
+        WriteFile(path("m.ZarvoPak"), "older, readable by all");
+        QVERIFY(::chmod(QFile::encodeName(path("m.ZarvoPak")).constData(), 0644) == 0);
+        choose("m.txt");
+        pack();
+        QCOMPARE(ReadFile(path("m.ZarvoPak")), PackedBy("tajne\r\n", TCompressMode::Good));
+        QCOMPARE(ModeOf(path("m.ZarvoPak")), mode & 0777);
+    }
+
+    // --------------------------------------------------------- Zapisz jako…
+
+    // The lines shown, each ended by CR LF, in the character set they were
+    // shown in; typed text is saved too, in that same character set.
+    void saveAsWritesTheLinesShown_data()
+    {
+        QTest::addColumn<bool>("packing");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("saved");
+        const QByteArray utf8("Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\ngo\xC5\x9B\xC4\x87");
+        const QByteArray cp1250("Za\xBF\xF3\xB3\xE6\r\n\xA0g\xEA\x9Cl\xB9 \x81\r\n");
+        QTest::newRow("utf-8 packed") << true << utf8 << QString()
+                                      << QByteArray("Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\r\ngo\xC5\x9B\xC4\x87\r\n");
+        QTest::newRow("windows-1250 unpacked") << false << cp1250 << QString() << cp1250;
+        QTest::newRow("utf-8, a line typed") << false << utf8 << QStringLiteral("łoś")
+                                             << QByteArray("Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\r\ngo\xC5\x9B\xC4\x87\r\n"
+                                                           "\xC5\x82o\xC5\x9B\r\n");
+        QTest::newRow("windows-1250, a line typed") << true << QByteArray("\xBF\xF3\xB3w\r\n") << QStringLiteral("łoś")
+                                                    << QByteArray("\xBF\xF3\xB3w\r\n\xB3o\x9C\r\n");
+    }
+    void saveAsWritesTheLinesShown()
+    {
+        QFETCH(bool, packing);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, saved);
+        const QString source = packing ? "s.txt" : "s.ZarvoPak";
+        WriteFile(path(source), packing ? text.toStdString() : PackedBy(text.toStdString(), TCompressMode::Good));
+        choose(source);
+        packing ? pack() : unpack();
+        if (!typed.isEmpty())
+            form->Memo1->appendPlainText(typed);
+        auto& errors = *recorder;
+        choose("zapis"); // a typed name without extension
+        QTest::keyClick(form, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(errors.texts, QStringList{});
+        QCOMPARE(int(seen.size()), 2);
+        QCOMPARE(seen[1].filter, std::string("Plik tekstowy|*.txt"));
+        QCOMPARE(seen[1].defaultExt, std::string(".txt"));
+        QCOMPARE(QByteArray::fromStdString(ReadFile(path("zapis.txt"))), saved);
+        QVERIFY2(form->StatusText().startsWith(QStringLiteral("Zapisano „zapis.txt”")), qPrintable(form->StatusText()));
+        // An unpacked text is offered under the name the tool gives it.
+        if (!packing)
+            QCOMPARE(seen[1].fileName, file("s.txt"));
+    }
+
+    // The new file has its source's permissions, or 0644 less the umask
+    // when the text came from no file; it replaces an older one wholly.
+    void saveAsGivesTheMode_data()
+    {
+        QTest::addColumn<int>("sourceMode"); // -1: text typed into the window
+        QTest::addColumn<int>("umask");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("source 0600") << 0600 << 022 << 0600;
+        QTest::newRow("source 0664") << 0664 << 077 << 0664;
+        QTest::newRow("no source, umask 022") << -1 << 022 << 0644;
+        QTest::newRow("no source, umask 027") << -1 << 027 << 0640;
+    }
+    void saveAsGivesTheMode()
+    {
+        QFETCH(int, sourceMode);
+        QFETCH(int, umask);
+        QFETCH(int, mode);
+        if (sourceMode >= 0) {
+            WriteFile(path("src.txt"), "a\n");
+            QVERIFY(::chmod(QFile::encodeName(path("src.txt")).constData(), mode_t(sourceMode)) == 0);
+            choose("src.txt");
+            pack();
+        } else {
+            form->Memo1->setPlainText("typed");
+        }
+        WriteFile(path("out.txt"), "older and longer");
+        const mode_t old = ::umask(mode_t(umask));
+        choose("out.txt");
+        form->SaveAction()->trigger();
+        ::umask(old);
+        QCOMPARE(ReadFile(path("out.txt")), std::string(sourceMode >= 0 ? "a\r\n" : "typed\r\n"));
+        QCOMPARE(ModeOf(path("out.txt")), mode);
+    }
+
+    // Typed text that the character set shown cannot hold is refused, and
+    // the older file stays.
+    void saveAsRefusesWhatTheCharacterSetLacks()
+    {
+        WriteFile(path("w.txt"), "\xBF\xF3\xB3w\r\n");
+        choose("w.txt");
+        pack();
+        form->Memo1->appendPlainText(QStringLiteral("€ ok, ☃ not"));
+        WriteFile(path("out.txt"), "older");
+        auto& errors = *recorder;
+        choose("out.txt");
+        form->SaveAction()->trigger();
+        QCOMPARE(errors.texts,
+                 QStringList{"Znaku „☃” (U+2603) w wierszu 2 nie da się zapisać w kodowaniu Windows-1250, "
+                             "w którym tekst jest pokazany."});
+        QCOMPARE(ReadFile(path("out.txt")), std::string("older"));
+        QCOMPARE(Listing(dir.path()), (QStringList{"out.txt", "w.ZarvoPak", "w.txt"}));
+    }
+
+    // ------------------------------------------------------------ shortcuts
+
+    void eachKeyRunsItsCommand_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("result"); // a dialog's filter, a box's title, or "closed"
+        QTest::newRow("Ctrl+P Spakuj") << int(Qt::Key_P) << int(Qt::ControlModifier) << "Pliki tekstowe|*.txt";
+        QTest::newRow("Ctrl+R Rozpakuj") << int(Qt::Key_R) << int(Qt::ControlModifier)
+                                         << "Pliki pakera Zarvo|*.ZarvoPak";
+        QTest::newRow("Ctrl+O Rozpakuj") << int(Qt::Key_O) << int(Qt::ControlModifier)
+                                         << "Pliki pakera Zarvo|*.ZarvoPak";
+        QTest::newRow("Ctrl+S Zapisz jako") << int(Qt::Key_S) << int(Qt::ControlModifier) << "Plik tekstowy|*.txt";
+        QTest::newRow("Ctrl+Q closes") << int(Qt::Key_Q) << int(Qt::ControlModifier) << "closed";
+        QTest::newRow("F1 About") << int(Qt::Key_F1) << int(Qt::NoModifier) << "O programie";
+    }
+    void eachKeyRunsItsCommand()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, result);
+        QString boxTitle, boxText;
+        QTimer poll;
+        poll.setInterval(10);
+        int polls = 0;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (++polls > 500 || box) {
+                poll.stop();
+                if (box) {
+                    boxTitle = box->windowTitle();
+                    boxText = box->text();
+                    box->button(QMessageBox::Ok)->click();
+                }
+            }
+        });
+        poll.start();
+        QTest::keyClick(form, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        poll.stop();
+        if (result == "closed") {
+            QVERIFY(!form->isVisible());
+            QVERIFY(TextList == nullptr);
+        } else if (result == "O programie") {
+            QCOMPARE(boxTitle, result);
+            QVERIFY(seen.empty());
+            for (const QString& said : {QStringLiteral("ZarvoPaker"), QStringLiteral("LZRW1/KH"),
+                                        QStringLiteral("LZH"), QStringLiteral("Licencja MIT"),
+                                        QString::fromUtf8(MakerSite)})
+                QVERIFY2(boxText.contains(said), qPrintable(said));
+            QVERIFY(boxText.contains(QRegularExpression(QStringLiteral("\\d+\\.\\d+\\.\\d+"))));
+            QVERIFY(QString::fromUtf8(MainCaption).contains(QString::fromUtf8(MakerSite)));
+        } else {
+            QCOMPARE(int(seen.size()), 1);
+            QCOMPARE(QString::fromStdString(seen[0].filter), result);
+            QVERIFY(boxTitle.isEmpty());
+        }
+        // The hints stay the two words; the keys show in the status tips.
+        QCOMPARE(form->ToolButton1->toolTip(), QStringLiteral("Spakuj"));
+        QCOMPARE(form->ToolButton3->toolTip(), QStringLiteral("Rozpakuj"));
+        QVERIFY(form->PackAction()->statusTip().contains(QStringLiteral("Ctrl+P")));
+    }
+
+    // -------------------------------------------------------- drag and drop
+
+    // A .ZarvoPak file is unpacked, any other packed, without a dialog; of
+    // several files the first is taken and the status bar says so.
+    void dropRunsTheRightCommand_data()
+    {
+        QTest::addColumn<bool>("onText"); // dropped on the text area, else on the toolbar's window
+        QTest::addColumn<QStringList>("dropped");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("packed file on the text") << true << QStringList{"d.ZarvoPak"} << "Rozpakowano „d.ZarvoPak”";
+        QTest::newRow("capitals") << false << QStringList{"D.ZARVOPAK"} << "Rozpakowano „D.ZARVOPAK”";
+        QTest::newRow("text file on the window") << false << QStringList{"d.txt"} << "Spakowano „d.txt”";
+        QTest::newRow("three files: the first") << true << QStringList{"d.txt", "d.ZarvoPak", "e.txt"}
+                                                << "Spakowano „d.txt”";
+    }
+    void dropRunsTheRightCommand()
+    {
+        QFETCH(bool, onText);
+        QFETCH(QStringList, dropped);
+        QFETCH(QString, status);
+        WriteFile(path("d.txt"), "z pliku\r\n");
+        WriteFile(path("e.txt"), "inny\r\n");
+        WriteFile(path(dropped[0].endsWith(".txt") ? "d.ZarvoPak" : dropped[0]), PackedBy("spakowany\r\n", TCompressMode::Fast));
+        QList<QUrl> urls;
+        for (const QString& name : dropped)
+            urls.append(QUrl::fromLocalFile(path(name)));
+        QMimeData data;
+        data.setUrls(urls);
+        QWidget* target = onText ? form->Memo1->viewport() : static_cast<QWidget*>(form);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        QVERIFY(drop.isAccepted());
+        QTRY_VERIFY2(form->StatusText().startsWith(status), qPrintable(form->StatusText()));
+        QVERIFY(seen.empty());
+        const bool packed = dropped[0].endsWith(".txt");
+        QCOMPARE(memo(), packed ? QStringLiteral("z pliku") : QStringLiteral("spakowany"));
+        if (packed)
+            QCOMPARE(ReadFile(path("d.ZarvoPak")), PackedBy("z pliku\r\n", TCompressMode::Good));
+        QCOMPARE(QFile::exists(path("e.ZarvoPak")), false);
+        QCOMPARE(form->StatusText().endsWith(QStringLiteral(" Upuszczono 3 pliki, wzięto pierwszy: „d.txt”.")),
+                 dropped.size() == 3);
+        QCOMPARE(form->OpenDialog1->FileName, file(dropped[0]));
+    }
+
+    // While a command runs no file is taken, neither on entering nor on
+    // dropping; dragged text is the text area's own.
+    void dropDuringACommandIsIgnored()
+    {
+        const std::string text = LargeText(200000);
+        WriteFile(path("big.ZarvoPak"), PackedBy(text, TCompressMode::Fast));
+        WriteFile(path("late.txt"), "late\r\n");
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path("late.txt"))});
+        bool entered = true;
+        bool dropped = true;
+        bool tried = false;
+        TPumpHook pump;
+        pump.hook = [&] {
+            if (std::exchange(tried, true))
+                return;
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(form, &enter);
+            entered = enter.isAccepted();
+            QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(form->Memo1->viewport(), &drop);
+            dropped = drop.isAccepted();
+        };
+        choose("big.ZarvoPak");
+        unpack();
+        QVERIFY(!entered);
+        QVERIFY(!dropped);
+        QTest::qWait(50);
+        QVERIFY(!QFile::exists(path("late.ZarvoPak")));
+        QVERIFY(form->StatusText().startsWith(QStringLiteral("Rozpakowano „big.ZarvoPak”")));
+
+        QMimeData plain;
+        plain.setText("dragged words");
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &plain, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form->Memo1->viewport(), &enter);
+        QVERIFY(enter.isAccepted());
     }
 
     void closeWhenIdleReleasesTheList()

@@ -1,0 +1,47 @@
+// How much text the window takes on. Showing a text costs a multiple of its
+// size (the lines as read, the text area's own copy in UTF-16) and a share
+// for each line (its record in the list and in the text area), so the window
+// refuses texts above MaxShownTextSize before it takes any memory for them:
+// it looks at a packed file's header and a text file's length first. Texts of
+// more than MaxShownLines lines are refused once read, before they are split
+// into lines. The command-line tool streams and has no such limit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <QString>
+
+namespace zarvo {
+
+// Measured with scripts/window-memory.sh (peak memory above the empty
+// window's 31 MiB): unpacking a text with lines of 130 bytes takes 4.5 bytes
+// per byte at 64 MiB, one with lines of 48 bytes 6.8 (9.1 at 16 MiB), and
+// packing that one 8.0; the shortest lines take about 180 bytes each. At
+// 64 MiB the window thus takes about 320 to 550 MB for an ordinary text, and
+// at most about 800 MB at both limits.
+inline constexpr std::int64_t MaxShownTextSize = std::int64_t{64} << 20;
+inline constexpr std::int64_t MaxShownLines = 2'000'000;
+
+// A packed file of the largest text shown is never longer than this: the
+// codecs grow an incompressible text by far less.
+inline constexpr std::int64_t MaxShownPackedSize = 2 * MaxShownTextSize;
+
+// Raise Exception with a Polish message that names the size when the file is
+// too large for the window, or is no regular file (a device or a pipe has no
+// size to check). A file that does not exist or is too short to hold a header
+// passes, so that reading it fails with the usual message.
+void CheckTextToPack(const std::string& fileName);
+void CheckPackedToShow(const std::string& fileName);
+// The same for the lines of a text read from `fileName`, counted as the
+// string list splits them; `packing` tells which advice the message gives.
+void CheckLinesToShow(const std::string& fileName, std::string_view text, bool packing);
+// Lines as the string list splits them: CR LF, a lone CR or a lone LF ends
+// one, and a last line without an ending counts too.
+std::int64_t CountLines(std::string_view text) noexcept;
+
+// "2 147 483 648 B (2,0 GiB)"
+QString SizeText(std::int64_t bytes);
+
+} // namespace zarvo
