@@ -4,6 +4,9 @@
 #include "lzh/lzh.h"
 #include "lzh/lzh_decode.h"
 #include "lzh/lzh_encode.h"
+#include "lzh/lzh_parallel.h"
+
+#include "BenchInput.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,23 +18,8 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes LoadFile(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-const Bytes& Input()
-{
-    static const Bytes data = [] {
-        Bytes b = LoadFile(std::string(ZP_CORPUS) + "/large/bible.txt");
-        if (b.empty()) b = LoadFile(std::string(ZP_TEST_DATA) + "/alice29.txt");
-        return b;
-    }();
-    return data;
-}
+using zarvo::bench::Bytes;
+using zarvo::bench::Input;
 
 struct MemSource {
     const std::uint8_t* p;
@@ -93,7 +81,8 @@ void SetCounters(benchmark::State& state)
     state.counters["ratio_pct"] = 100.0 * static_cast<double>(Packed().size()) / static_cast<double>(Input().size());
 }
 
-void BM_LzhEncodeTemplate(benchmark::State& state)
+// Runs Encode(z, source, sink, count) over the input for each iteration.
+template <class EncodeFn> void EncodeLoop(benchmark::State& state, EncodeFn encode)
 {
     const Bytes& in = Input();
     Bytes out(in.size() + in.size() / 4 + 64);
@@ -102,10 +91,26 @@ void BM_LzhEncodeTemplate(benchmark::State& state)
         MemSource src{in.data(), in.data() + in.size()};
         MemSink sink{out.data()};
         std::int32_t count = 0;
-        zarvo::lzh::Encode(z, src, sink, count);
+        encode(z, src, sink, count);
         benchmark::DoNotOptimize(sink.p);
     }
     SetCounters(state);
+}
+
+void BM_LzhEncodeTemplate(benchmark::State& state)
+{
+    EncodeLoop(state, [](zarvo::TLZH& z, MemSource& src, MemSink& sink, std::int32_t& count) {
+        zarvo::lzh::Encode(z, src, sink, count);
+    });
+}
+
+// The parallel encoder on range(0) threads; its rate is the wall-clock one.
+void BM_LzhEncodeParallel(benchmark::State& state)
+{
+    const int threads = static_cast<int>(state.range(0));
+    EncodeLoop(state, [threads](zarvo::TLZH& z, MemSource& src, MemSink& sink, std::int32_t& count) {
+        zarvo::lzh::EncodeParallel(z, src, sink, count, threads);
+    });
 }
 
 void BM_LzhDecodeTemplate(benchmark::State& state)
@@ -153,6 +158,7 @@ void BM_LzhDecodeCallback(benchmark::State& state)
 }
 
 BENCHMARK(BM_LzhEncodeTemplate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LzhEncodeParallel)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzhDecodeTemplate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzhEncodeCallback)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzhDecodeCallback)->Unit(benchmark::kMillisecond);

@@ -1,8 +1,11 @@
 // Encodes arbitrary bytes and decodes the stream again: the input must come
-// back exactly, through the template path and through the callbacks alike.
+// back exactly, through the template path and through the callbacks alike,
+// the decoder must find the stream whole, and the parallel encoder (small
+// chunks, so that their edges fall everywhere) must give the same stream.
 #include "lzh/lzh.h"
 #include "lzh/lzh_decode.h"
 #include "lzh/lzh_encode.h"
+#include "lzh/lzh_parallel.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -64,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> back;
     Source sin{stream.data(), stream.data() + stream.size()};
     Sink bsink{&back};
-    zarvo::lzh::Decode(z, sin, bsink, count);
+    if (zarvo::lzh::Decode(z, sin, bsink, count, true) != zarvo::lzh::DecodeEnd::Whole) std::abort();
     if (back.size() != size || (size != 0 && std::memcmp(back.data(), data, size) != 0)) std::abort();
 
     Channel ch{data, data + size, {}};
@@ -72,5 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     z.LzhEncode(zarvo::TLzhIOProc::Bind<Channel, &Channel::Read>(&ch),
                 zarvo::TLzhIOProc::Bind<Channel, &Channel::Write>(&ch), count2);
     if (count2 != count || ch.out != stream) std::abort();
+
+    std::vector<std::uint8_t> parallel;
+    Source pin{data, data + size};
+    Sink psink{&parallel};
+    std::int32_t count3 = -1;
+    zarvo::lzh::EncodeParallel(z, pin, psink, count3, 2 + static_cast<int>(size % 3), 64);
+    if (count3 != count || parallel != stream) std::abort();
     return 0;
 }

@@ -132,11 +132,12 @@ private:
     {
         for (std::size_t j = 1; j < arg.size(); ++j) {
             const char c = arg[j];
-            TCompressMode level{};
-            if (std::isdigit(static_cast<unsigned char>(c)) && !ModeForLevel(c - '0', level))
-                throw TUsage{std::string("-") + c +
-                             ": there are no levels yet besides -1 (the same as -m fast) and -9 (-m good)"};
             const TOptionSpec* spec = FindShort(c);
+            if (!spec && c >= '2' && c <= '8') {
+                // A middle digit is a level in the mode otherwise chosen.
+                Note(*FindLong("level"), std::string("-") + c, std::string(1, c));
+                continue;
+            }
             if (!spec)
                 throw TUsage{std::string("unknown option '-") + c + "'"};
             const std::string shown = std::string("-") + c;
@@ -206,12 +207,16 @@ void Apply(const TGiven& g, Options& o)
     switch (g.Spec->Id) {
     case TOptionId::Mode:
         o.Mode = ModeOfWord(g);
-        o.Level = 0;
         break;
     case TOptionId::Fast:
     case TOptionId::Good:
-        o.Level = g.Spec->Short - '0';
-        ModeForLevel(o.Level, o.Mode);
+        DigitOption(g.Spec->Short - '0', o.Mode, o.Level);
+        break;
+    case TOptionId::Level:
+        o.Level = Number(g, 1, 9);
+        break;
+    case TOptionId::Best:
+        o.Level = 9;
         break;
     case TOptionId::Threshold:
         o.Threshold = Number(g, 0, 1000);
@@ -292,18 +297,13 @@ TCommandLine Parse(int argc, const char* const* argv, bool stdinIsTerminal)
 
 } // namespace
 
-bool ModeForLevel(int digit, TCompressMode& mode)
+void DigitOption(int digit, TCompressMode& mode, std::int32_t& level)
 {
-    switch (digit) {
-    case 1:
+    if (digit == 1)
         mode = TCompressMode::Fast;
-        return true;
-    case 9:
+    else if (digit == 9)
         mode = TCompressMode::Good;
-        return true;
-    default:
-        return false;
-    }
+    level = digit;
 }
 
 TCommandLine ParseCommandLine(int argc, const char* const* argv, bool stdinIsTerminal)

@@ -24,8 +24,9 @@ struct TCommandLine {
 // when it is not a terminal.
 TCommandLine ParseCommandLine(int argc, const char* const* argv, bool stdinIsTerminal);
 
-// The mode and level a digit option stands for. Only 1 (fast) and 9 (good)
-// exist so far; false for any other digit.
-bool ModeForLevel(int digit, TCompressMode& mode);
+// What a digit option -1 to -9 sets: -1 is fast at level 1 (the quickest),
+// -9 good at level 9 (the smallest file); -2 to -8 set only the level, in
+// whatever mode is chosen.
+void DigitOption(int digit, TCompressMode& mode, std::int32_t& level);
 
 } // namespace zarvo::cli

@@ -361,6 +361,7 @@ void PackOne(const std::string& input, const std::string& output, const Options&
 
     TCliPacker packer;
     packer.SetCompressMode(o.Mode);
+    packer.SetLevel(o.Level);
     if (o.Threshold)
         packer.SetThreshold(*o.Threshold);
     packer.SetThreads(o.Threads);

@@ -16,7 +16,7 @@ namespace zarvo::cli {
 struct Options {
     std::vector<std::string> Files; // the inputs; "-" is standard input
     TCompressMode Mode = TCompressMode::Good;
-    std::int32_t Level = 0; // the digit of -1 or -9; 0 when none was given
+    std::int32_t Level = 1; // packing effort, 1 to 9; every level unpacks alike
     std::optional<std::int32_t> Threshold;
     std::int32_t Threads = 1;
     std::optional<std::string> Output; // -o; "-" is standard output

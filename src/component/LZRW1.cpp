@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace zarvo {
@@ -605,10 +606,12 @@ void Tlzrw1::LzhCompress()
     LzhSource in(*this);
     LzhSink out(*this, INT64_MAX);
     std::int32_t count = 0;
-    // Small inputs are not worth starting threads for. The levels above 1
-    // parse on the caller's thread, whatever Threads says.
-    if (FLevel == 1 && FThreads > 1 && FInputSize > BlockSize)
-        lzh::EncodeParallel(*FLzh, in, out, count, FThreads);
+    // Small inputs are not worth starting threads for, and finders beyond
+    // the machine's cores would only take memory. The levels above 1 parse
+    // on the caller's thread, whatever Threads says.
+    const int threads = std::min<int>(FThreads, static_cast<int>(std::max(2u, std::thread::hardware_concurrency())));
+    if (FLevel == 1 && threads > 1 && FInputSize > BlockSize)
+        lzh::EncodeParallel(*FLzh, in, out, count, threads);
     else
         LzhEncodeAtLevel(*FLzh, FLevel, in, out, count);
     in.Sync();

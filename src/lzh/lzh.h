@@ -1,6 +1,13 @@
 // LZH codec: LZSS over a 4096-byte window with a binary match tree, coded with
 // an adaptive Huffman code of 314 symbols. Encodes and decodes a whole byte
 // stream, one byte at a time through two callbacks.
+//
+// The stages live in internal headers beside this one, one per stage:
+// lzh_format.h (constants, distance code), lzh_tree.h (match finder),
+// lzh_model.h (adaptive model), lzh_bits.h (bit writer and reader),
+// lzh_encode.h and lzh_decode.h (the whole-stream loops, over any inline
+// byte source and sink), lzh_parallel.h (the encoder on several threads).
+// LzhEncode and LzhDecode below run those same loops over the callbacks.
 #pragma once
 
 #include "platform/Exception.h"

@@ -1,9 +1,9 @@
 // The LZH encoder: greedy LZSS over the match tree, each literal or match
 // length coded with the adaptive model, each distance with the fixed prefix
 // code. Only the match found at the position where a symbol starts is used;
-// the positions a match covers are only placed in their trees, two at a time
-// where the two walks cannot meet, which gives the same trees as one after
-// the other and so the same bytes.
+// the positions a match covers are only placed in their trees, two
+// neighbours at a time where the two walks cannot meet, which gives the same
+// trees as one after the other and so the same bytes.
 #pragma once
 
 #include "lzh/lzh_bits.h"
@@ -102,52 +102,41 @@ template <class Source, class Sink> void Encode(TLZH& codec, Source& in, Sink& o
                 s = (s + 1) & WindowMask;
                 r = (r + 1) & WindowMask;
             };
-            bool reading = true;
-            if ((last & 1) != 0) { // an odd one first, so that the pass ends on a pair
-                reading = in.Get(c);
-                if (reading) {
-                    advance(c);
-                    if (last == 1)
-                        tree.InsertString(r);
-                    else
-                        tree.PlaceString(r);
-                    i = 1;
-                }
-            }
-            while (reading && i < last) {
-                std::uint8_t c1;
+            // Each position waits for the next, so that the two can be
+            // placed side by side when they go into different trees; one
+            // whose tree loses the position removed before the next goes in
+            // first, alone, as it would in order.
+            int waiting = -1;
+            auto place = [&](bool match) ZARVO_LZH_LAMBDA_INLINE {
+                if (match)
+                    tree.InsertString(waiting);
+                else
+                    tree.PlaceString(waiting);
+                waiting = -1;
+            };
+            while (i < last) {
                 if (!in.Get(c)) break;
-                if (!in.Get(c1)) {
-                    advance(c);
-                    tree.InsertString(r);
-                    ++i;
-                    break;
-                }
-                const bool lastPair = i + 2 == last;
-                const int s1 = (s + 1) & WindowMask;
-                const int r0 = (r + 1) & WindowMask;
-                const int r1 = (r + 2) & WindowMask;
-                // The pair may be placed side by side when the two go into
-                // different trees and the removal before the second leaves
-                // the first one's tree alone.
-                if (window[r0] != window[r1] && (!tree.InTree(s1) || window[s1] != window[r0])) {
-                    advance(c);
-                    advance(c1);
-                    if (lastPair)
-                        tree.PlaceStringPair<true>(r0, r1);
+                if (waiting >= 0 && tree.InTree(s) && window[s] == window[waiting]) place(false);
+                advance(c);
+                ++i;
+                const bool lastOne = i == last;
+                if (waiting < 0) {
+                    waiting = r;
+                } else if (window[waiting] != window[r]) {
+                    if (lastOne)
+                        tree.PlaceStringPair<true>(waiting, r);
                     else
-                        tree.PlaceStringPair<false>(r0, r1);
+                        tree.PlaceStringPair<false>(waiting, r);
+                    waiting = -1;
+                    continue;
                 } else {
-                    advance(c);
-                    tree.PlaceString(r0);
-                    advance(c1);
-                    if (lastPair)
-                        tree.InsertString(r1);
-                    else
-                        tree.PlaceString(r1);
+                    place(false);
+                    waiting = r;
                 }
-                i += 2;
+                if (lastOne) place(true);
             }
+            // The input ended with one waiting.
+            if (waiting >= 0) place(true);
             sourceCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(sourceCount) + unsigned(i));
             while (i < last) {
                 ++i;

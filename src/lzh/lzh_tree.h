@@ -147,29 +147,20 @@ public:
     // the second one's match is kept, as InsertString would keep it.
     template <bool Match> ZARVO_LZH_INLINE void PlaceStringPair(int Pos0, int Pos1) noexcept
     {
-        Descent<false> a(*this);
-        Descent<Match> b(*this);
-        bool runA = a.Start(Pos0);
-        bool runB = b.Start(Pos1);
-        if (runA && runB) {
-            for (;;) {
-                const bool doneA = a.Step();
-                const bool doneB = b.Step();
-                if (doneA | doneB) {
-                    runA = !doneA;
-                    runB = !doneB;
-                    break;
-                }
-            }
-        }
-        if (runA) a.Run();
-        if (runB) b.Run();
-        if constexpr (Match) TakeMatch(b.best);
+        std::uint32_t best1 = 0;
+        WalkPair<false, Match>(Pos0, Pos1, nullptr, &best1);
+        if constexpr (Match) TakeMatch(best1);
+    }
+
+    // FindString of two positions whose first bytes differ, side by side.
+    ZARVO_LZH_INLINE void FindStringPair(int Pos0, int Pos1, std::uint32_t& Best0, std::uint32_t& Best1) noexcept
+    {
+        WalkPair<true, true>(Pos0, Pos1, &Best0, &Best1);
     }
 
     // Takes Pos out of its tree; nothing when it is in none. A node with two
     // children is replaced by the largest node of its left subtree.
-    void RemoveString(int Pos) noexcept
+    ZARVO_LZH_INLINE void RemoveString(int Pos) noexcept
     {
         const std::int64_t p = Pos;
         const std::int64_t pp = static_cast<std::uint16_t>(parent[p]);
@@ -202,6 +193,32 @@ public:
     }
 
 private:
+    // Two descents in different trees, stepped side by side so that their
+    // chains of dependent loads overlap.
+    template <bool MatchA, bool MatchB>
+    ZARVO_LZH_INLINE void WalkPair(int Pos0, int Pos1, std::uint32_t* Best0, std::uint32_t* Best1) noexcept
+    {
+        Descent<MatchA> a(*this);
+        Descent<MatchB> b(*this);
+        bool runA = a.Start(Pos0);
+        bool runB = b.Start(Pos1);
+        if (runA && runB) {
+            for (;;) {
+                const bool doneA = a.Step();
+                const bool doneB = b.Step();
+                if (doneA | doneB) {
+                    runA = !doneA;
+                    runB = !doneB;
+                    break;
+                }
+            }
+        }
+        if (runA) a.Run();
+        if (runB) b.Run();
+        if constexpr (MatchA) *Best0 = a.best;
+        if constexpr (MatchB) *Best1 = b.best;
+    }
+
     // One insertion in progress: the walk down the tree of the key's first
     // byte to the empty link where the key goes. With Match false the walk
     // only places the key and keeps no match.

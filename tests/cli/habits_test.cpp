@@ -124,7 +124,13 @@ INSTANTIATE_TEST_SUITE_P(
         HabitCase{"list", {"--list", "p.ZarvoPak"}, false, Listed},
         HabitCase{"t", {"-t", "p.ZarvoPak"}, false, Tested},
         HabitCase{"test", {"--test", "p.ZarvoPak"}, false, Tested},
-        HabitCase{"level5", {"pack", "-5", "a.txt"}, false, UsageError},
+        HabitCase{"level5_keeps_the_mode", {"pack", "-m", "fast", "-5", "-c", "a.txt"}, false, PackedAOnStdout<'W'>},
+        HabitCase{"level_fast9", {"pack", "-m", "fast", "--level", "9", "-c", "a.txt"}, false, PackedAOnStdout<'W'>},
+        HabitCase{"best", {"pack", "--best", "-c", "a.txt"}, false, PackedAOnStdout<'!'>},
+        HabitCase{"level0", {"pack", "--level", "0", "a.txt"}, false, UsageError},
+        HabitCase{"level10", {"pack", "--level=10", "a.txt"}, false, UsageError},
+        HabitCase{"level_empty", {"pack", "--level", "", "a.txt"}, false, UsageError},
+        HabitCase{"level_on_unpack", {"unpack", "--level", "5", "p.ZarvoPak"}, false, UsageError},
         HabitCase{"old_threshold", {"pack", "-t", "50", "a.txt"}, false, UsageError},
         HabitCase{"d_and_z", {"-d", "-z", "a.txt"}, false, UsageError},
         HabitCase{"d_and_pack", {"-d", "pack", "a.txt"}, false, UsageError},
@@ -287,3 +293,26 @@ TEST(SharedOutputs, UnpackingSeveralFilesToStandardOutputIsFine)
 }
 
 } // namespace
+
+// Higher levels make smaller files of the same format; -9 is the smallest the
+// tool makes, and -1 is fast at level 1.
+TEST(Levels, HigherLevelsPackSmallerAndUnpackAlike)
+{
+    const std::string text = ReadText(DataFile("alice29.txt"));
+    const auto packed = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), "pack");
+        args.push_back("-c");
+        const RunResult r = Cli(args, text);
+        EXPECT_EQ(r.Status, 0) << Describe(r);
+        EXPECT_TRUE(Cli({"unpack"}, r.Out).Out == text) << args[1];
+        return r.Out;
+    };
+    const std::string fast1 = packed({"-1"}), fast9 = packed({"-m", "fast", "--level", "9"});
+    const std::string good1 = packed({"-m", "good"}), good5 = packed({"-5"}), good9 = packed({"-9"});
+    EXPECT_TRUE(fast1 == packed({"-m", "fast"})) << "level 1 is the default";
+    EXPECT_TRUE(good9 == packed({"--best"}));
+    EXPECT_LT(fast9.size(), fast1.size());
+    EXPECT_LT(good5.size(), good1.size());
+    EXPECT_LT(good9.size(), good5.size());
+    EXPECT_LT(good9.size(), fast9.size());
+}
