@@ -88,7 +88,7 @@ constexpr std::size_t ExpectedRatio = 4;
 
 } // namespace
 
-std::vector<std::uint8_t> Pack(std::span<const std::uint8_t> data, TCompressMode mode)
+std::vector<std::uint8_t> Pack(std::span<const std::uint8_t> data, TCompressMode mode, std::int32_t level)
 {
     std::vector<std::uint8_t> packed;
     TSpanStream in(data);
@@ -97,6 +97,7 @@ std::vector<std::uint8_t> Pack(std::span<const std::uint8_t> data, TCompressMode
     component.SetVisible(false); // nobody sees its caption
     component.SetStreams(&in, &out);
     component.SetCompressMode(mode);
+    component.SetLevel(level);
     component.Compress();
     return packed;
 }

@@ -29,17 +29,24 @@ namespace zarvo {
 // the size), then the payload. The bytes are exactly those that Tlzrw1's
 // Compress writes in stream mode for the same data and mode. `mode` picks
 // the codec: Good (LZH), Fast (LZRW1/KH), or Auto, which asks Advise to
-// choose as Compress does.
+// choose as Compress does. `level` (1 to 9; outside that, the nearest) is
+// the packing effort within the mode: 1 is the original packer, byte for
+// byte; higher levels give smaller streams of the same format, which every
+// decoder reads alike, and pack more slowly. Auto asks Advise as at level 1
+// and packs the mode it picks at `level`.
 //
 // Limit: data of 2^31 bytes (2 GiB) or more is refused with
 // "Lzrw1 compression : the input stream is too large (2 GB or more) !",
 // since the header records a signed 32-bit size.
 // Memory: the packed result, about 66 KB of buffers and, for Good, the LZH
-// codec's tables (under 100 KB); the data itself is read in place.
+// codec's tables (under 100 KB); levels above 1 add their match finders'
+// tables (under 400 KB for Fast, about 3 MB for Good). The data itself is
+// read in place.
 // Failure: an Exception carrying the component's or codec's message; a
 // result that cannot be allocated fails with
 // "Lzrw1 : Error writing to output stream !".
-std::vector<std::uint8_t> Pack(std::span<const std::uint8_t> data, TCompressMode mode = TCompressMode::Good);
+std::vector<std::uint8_t> Pack(std::span<const std::uint8_t> data, TCompressMode mode = TCompressMode::Good,
+                               std::int32_t level = 1);
 
 // Unpacks a packed stream and returns the data, whichever codec wrote it.
 // Bytes after the end of the payload are ignored, as they are in a file.

@@ -54,6 +54,20 @@ TEST(OneCall, PacksAsTheComponentDoesAndUnpacksBack)
     EXPECT_EQ(Pack(alice), PackBytes(alice, TCompressMode::Good));
 }
 
+// A level changes only the effort: level 1 is the default's bytes, and every
+// level unpacks through the same call.
+TEST(OneCall, LevelsPackSmallerInTheSameFormat)
+{
+    const Bytes alice = Corpus("alice29.txt");
+    for (TCompressMode mode : {TCompressMode::Good, TCompressMode::Fast}) {
+        EXPECT_EQ(Pack(alice, mode, 1), Pack(alice, mode));
+        const Bytes best = Pack(alice, mode, 9);
+        EXPECT_LT(best.size(), Pack(alice, mode).size());
+        EXPECT_EQ(best[0], Pack(alice, mode)[0]) << "same magic";
+        EXPECT_EQ(Unpack(best), alice);
+    }
+}
+
 TEST(OneCall, CallsOnSeveralThreadsAreIndependent)
 {
     // No message pump is installed here, so nothing is shared between calls.
