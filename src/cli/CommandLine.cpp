@@ -17,7 +17,7 @@ struct TUsage {
 
 // One option as it stood on the command line, with its value.
 struct TGiven {
-    const TOptionSpec* Spec;
+    const TOptionSpec* Entry;
     std::string Shown; // "-m" or "--mode", for messages
     std::string Value;
 };
@@ -40,8 +40,8 @@ const TOptionSpec* FindLong(const std::string& name)
 
 const char* WordOf(TCommand c)
 {
-    const TCommandSpec* spec = FindCommand(c);
-    return spec ? spec->Word : "";
+    const TCommandSpec* entry = FindCommand(c);
+    return entry ? entry->Word : "";
 }
 
 TCommand CommandOfWord(const std::string& word)
@@ -102,29 +102,29 @@ private:
         return FArgs[++i];
     }
 
-    void Note(const TOptionSpec& spec, std::string shown, std::string value)
+    void Note(const TOptionSpec& entry, std::string shown, std::string value)
     {
-        if (spec.Id == TOptionId::Help)
+        if (entry.Id == TOptionId::Help)
             WantsHelp = true;
-        if (spec.Id == TOptionId::Version)
+        if (entry.Id == TOptionId::Version)
             WantsVersion = true;
-        Given.push_back({&spec, std::move(shown), std::move(value)});
+        Given.push_back({&entry, std::move(shown), std::move(value)});
     }
 
     void LongOption(const std::string& arg, std::size_t& i)
     {
         const auto eq = arg.find('=');
         const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-        const TOptionSpec* spec = FindLong(name);
-        if (!spec)
+        const TOptionSpec* entry = FindLong(name);
+        if (!entry)
             throw TUsage{"unknown option '--" + name + "'"};
         const std::string shown = "--" + name;
-        if (!spec->Value) {
+        if (!entry->Value) {
             if (eq != std::string::npos)
                 throw TUsage{shown + " takes no value"};
-            Note(*spec, shown, "");
+            Note(*entry, shown, "");
         } else {
-            Note(*spec, shown, eq != std::string::npos ? arg.substr(eq + 1) : NextValue(i, shown));
+            Note(*entry, shown, eq != std::string::npos ? arg.substr(eq + 1) : NextValue(i, shown));
         }
     }
 
@@ -132,20 +132,20 @@ private:
     {
         for (std::size_t j = 1; j < arg.size(); ++j) {
             const char c = arg[j];
-            const TOptionSpec* spec = FindShort(c);
-            if (!spec && c >= '2' && c <= '8') {
+            const TOptionSpec* entry = FindShort(c);
+            if (!entry && c >= '2' && c <= '8') {
                 // A middle digit is a level in the mode otherwise chosen.
                 Note(*FindLong("level"), std::string("-") + c, std::string(1, c));
                 continue;
             }
-            if (!spec)
+            if (!entry)
                 throw TUsage{std::string("unknown option '-") + c + "'"};
             const std::string shown = std::string("-") + c;
-            if (!spec->Value) {
-                Note(*spec, shown, "");
+            if (!entry->Value) {
+                Note(*entry, shown, "");
                 continue;
             }
-            Note(*spec, shown, j + 1 < arg.size() ? arg.substr(j + 1) : NextValue(i, shown));
+            Note(*entry, shown, j + 1 < arg.size() ? arg.substr(j + 1) : NextValue(i, shown));
             return;
         }
     }
@@ -160,11 +160,11 @@ TCommand ChooseCommand(Parser& p)
     TCommand byFlag = TCommand::None;
     std::string flag;
     for (const auto& g : p.Given) {
-        if (g.Spec->Selects == TCommand::None)
+        if (g.Entry->Selects == TCommand::None)
             continue;
-        if (byFlag != TCommand::None && byFlag != g.Spec->Selects)
+        if (byFlag != TCommand::None && byFlag != g.Entry->Selects)
             throw TUsage{flag + " and " + g.Shown + " exclude each other"};
-        byFlag = g.Spec->Selects;
+        byFlag = g.Entry->Selects;
         flag = g.Shown;
     }
     if (byFlag != TCommand::None) {
@@ -204,13 +204,13 @@ TCompressMode ModeOfWord(const TGiven& g)
 
 void Apply(const TGiven& g, Options& o)
 {
-    switch (g.Spec->Id) {
+    switch (g.Entry->Id) {
     case TOptionId::Mode:
         o.Mode = ModeOfWord(g);
         break;
     case TOptionId::Fast:
     case TOptionId::Good:
-        DigitOption(g.Spec->Short - '0', o.Mode, o.Level);
+        DigitOption(g.Entry->Short - '0', o.Mode, o.Level);
         break;
     case TOptionId::Level:
         o.Level = Number(g, 1, 9);
@@ -271,7 +271,7 @@ TCommandLine Parse(int argc, const char* const* argv, bool stdinIsTerminal)
     Options& o = line.Opts;
     o.Threads = static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
     for (const auto& g : p.Given) {
-        if (!(g.Spec->Commands & Bit(line.Command)))
+        if (!(g.Entry->Commands & Bit(line.Command)))
             throw TUsage{g.Shown + " does not go with " + WordOf(line.Command)};
         Apply(g, o);
     }
