@@ -1,5 +1,7 @@
 #include "lzrw1kh/Lzrw1khLevels.h"
 
+#include "lzrw1kh/Lzrw1khFormat.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -11,16 +13,9 @@ namespace zarvo {
 
 namespace {
 
-constexpr std::uint8_t FlagCompressed = 0x40;
-constexpr std::uint8_t FlagStored = 0x80;
+using namespace lzrw1kh;
+
 constexpr unsigned MaxBlock = TLZR::MaxBlock;
-constexpr unsigned MaxDistance = 4095;
-constexpr unsigned MinMatch = 3;
-constexpr unsigned MaxMatch = 18;
-constexpr unsigned MinRun = 16;
-// The run item has room for 4111, but the original packer never goes past
-// 4095 and that is the limit every reader of the format has been promised.
-constexpr unsigned MaxRun = 4095;
 
 constexpr unsigned HashBits = 14;
 constexpr unsigned HashSize = 1u << HashBits;
@@ -64,50 +59,6 @@ struct Scratch {
     std::uint8_t longest[MaxBlock];
     std::uint32_t cost[MaxBlock + 1];
 };
-
-inline std::uint64_t Load64(const std::uint8_t* p)
-{
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline unsigned FirstDifference(std::uint64_t x)
-{
-    if constexpr (std::endian::native == std::endian::little)
-        return unsigned(std::countr_zero(x)) >> 3;
-    else
-        return unsigned(std::countl_zero(x)) >> 3;
-}
-
-// Leading bytes that a and b share, at most Limit (<= 18). With the full
-// limit all 18 bytes lie inside the block, so wide loads are safe.
-inline unsigned CommonLength(const std::uint8_t* a, const std::uint8_t* b, unsigned Limit)
-{
-    if (Limit == MaxMatch) {
-        std::uint64_t x = Load64(a) ^ Load64(b);
-        if (x)
-            return FirstDifference(x);
-        x = Load64(a + 8) ^ Load64(b + 8);
-        if (x)
-            return 8 + FirstDifference(x);
-        if (a[16] != b[16])
-            return 16;
-        return a[17] == b[17] ? 18 : 17;
-    }
-    unsigned len = 0;
-    while (len < Limit && a[len] == b[len])
-        ++len;
-    return len;
-}
-
-inline unsigned RunLength(const std::uint8_t* s, unsigned Limit)
-{
-    unsigned r = 1;
-    while (r < Limit && s[r] == s[0])
-        ++r;
-    return r;
-}
 
 inline unsigned Hash3(const std::uint8_t* s)
 {
