@@ -180,6 +180,14 @@ TCommand ChooseCommand(Parser& p)
         }
         return byFlag;
     }
+    // "zarvopak -9 notes.txt" packs, as gzip -9 does: a level only goes
+    // with packing.
+    const bool levelGiven = std::any_of(p.Given.begin(), p.Given.end(), [](const TGiven& g) {
+        const TOptionId id = g.Entry->Id;
+        return id == TOptionId::Fast || id == TOptionId::Good || id == TOptionId::Level || id == TOptionId::Best;
+    });
+    if (levelGiven && (p.FOperands.empty() || CommandOfWord(p.FOperands.front()) == TCommand::None))
+        return TCommand::Pack;
     if (p.FOperands.empty())
         throw TUsage{"no command given"};
     const TCommand word = CommandOfWord(p.FOperands.front());

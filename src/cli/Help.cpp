@@ -102,7 +102,8 @@ others go on. '-' is standard input; without FILE, standard input is read
 when it is not a terminal, and its result goes to standard output. An
 argument that starts with '-' is an option unless it follows '--'. Short
 options may be joined (-dc is -d -c), and a value may follow directly
-(-T4, --threads=4).
+(-T4, --threads=4). Without a command, a level option packs, as with
+gzip: 'zarvopak -9 FILE' is 'zarvopak pack -9 FILE'.
 Outputs of one call that would share a name are refused before any work.
 
 An existing output is replaced only with -f, a symbolic link by the new

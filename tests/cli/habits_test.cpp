@@ -127,6 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
         HabitCase{"level5_keeps_the_mode", {"pack", "-m", "fast", "-5", "-c", "a.txt"}, false, PackedAOnStdout<'W'>},
         HabitCase{"level_fast9", {"pack", "-m", "fast", "--level", "9", "-c", "a.txt"}, false, PackedAOnStdout<'W'>},
         HabitCase{"best", {"pack", "--best", "-c", "a.txt"}, false, PackedAOnStdout<'!'>},
+        HabitCase{"level_alone_packs", {"-9", "-c", "a.txt"}, false, PackedAOnStdout<'!'>},
         HabitCase{"level0", {"pack", "--level", "0", "a.txt"}, false, UsageError},
         HabitCase{"level10", {"pack", "--level=10", "a.txt"}, false, UsageError},
         HabitCase{"level_empty", {"pack", "--level", "", "a.txt"}, false, UsageError},
