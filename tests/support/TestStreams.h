@@ -154,4 +154,13 @@ inline Bytes UnpackBytes(const Bytes& packed)
     return out.Data();
 }
 
+// Every caption a component shows, in order.
+class CaptionLog : public IPanelView {
+public:
+    void CaptionChanged(const std::string& caption) override { captions.push_back(caption); }
+    void VisibleChanged(bool) override {}
+    void RepaintNow() override {}
+    std::vector<std::string> captions;
+};
+
 } // namespace zarvo::test

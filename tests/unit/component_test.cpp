@@ -379,18 +379,6 @@ TEST_F(FileMode, WritesThroughToDevicesWithoutReplacingThem)
     EXPECT_EQ(Pack(src, "/dev/full"), "Lzrw1 : Error writing to output file : /dev/full");
 }
 
-namespace {
-
-class CaptionLog : public IPanelView {
-public:
-    void CaptionChanged(const std::string& caption) override { captions.push_back(caption); }
-    void VisibleChanged(bool) override {}
-    void RepaintNow() override {}
-    std::vector<std::string> captions;
-};
-
-} // namespace
-
 TEST(FastThreads, OutputIsTheSameForEveryThreadCount)
 {
     const Bytes alice = [] {

@@ -12,14 +12,6 @@ using namespace zarvo::test;
 
 namespace {
 
-class CaptionLog : public IPanelView {
-public:
-    void CaptionChanged(const std::string& caption) override { captions.push_back(caption); }
-    void VisibleChanged(bool) override {}
-    void RepaintNow() override {}
-    std::vector<std::string> captions;
-};
-
 // An output that notes how far the input has been read at every write.
 class WatchingStream : public RecordingStream {
 public:
