@@ -1,66 +1,82 @@
 #include "lzh/lzh_parallel.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace zarvo::lzh {
+
+void ShareFinder::Fill(std::int64_t upTo) noexcept
+{
+    std::uint8_t* const r = ring.get();
+    while (filled < upTo) {
+        // A stretch within one chunk of the share and one lap of the ring.
+        const std::uint8_t* from = share.in.data() + share.Offset(filled);
+        const int at = RingPos(filled);
+        const std::int64_t n = std::min({upTo - filled, share.chunkSize - filled % share.chunkSize,
+                                         std::int64_t{Ring - at}});
+        std::memcpy(r + at, from, static_cast<std::size_t>(n));
+        if (at < Mirror) std::memcpy(r + Ring + at, from, static_cast<std::size_t>(std::min<std::int64_t>(n, Mirror - at)));
+        filled += n;
+    }
+}
+
+void ShareFinder::End(std::int64_t avail) noexcept
+{
+    std::uint8_t* const r = ring.get();
+    for (int i = 0; i < MaxMatch; ++i) {
+        const int at = RingPos(avail + i);
+        const std::uint8_t b = r[(at - WindowSize) & RingMask];
+        r[at] = b;
+        if (at < Mirror) r[Ring + at] = b;
+    }
+    ended = true;
+}
 
 void ShareFinder::Search(std::int64_t k, std::int64_t avail) noexcept
 {
-    MatchTree t = tree; // in registers for the loop
-    const std::uint8_t* const in = share.in.data();
-    std::uint32_t* const match = share.match[static_cast<std::size_t>(index)].get();
+    Tree t = tree; // in registers for the loop
+    const std::uint8_t* const r = ring.get();
     const std::int64_t begin = k * share.chunkSize;
     const std::int64_t end = std::min(begin + share.chunkSize, avail);
     if (begin >= end) return;
-    std::int64_t a = begin;
-    if (a == 0) {
-        // The look-ahead, then the spaces before the first position.
-        for (int i = 0; i < MaxMatch && i < avail; ++i) window[FirstCodePos + i] = in[i];
-        filled = std::min<std::int64_t>(MaxMatch, avail);
-        fillFrom = in + filled;
-        fillEnd = share.chunkSize;
-        if (owned[' ']) {
-            for (int i = 1; i <= MaxMatch; ++i) t.FindString(FirstCodePos - i);
-            for (int i = MaxMatch; i >= 1; --i) Push(-i, ' ');
-        }
+    std::uint32_t* const found = share.match[static_cast<std::size_t>(index)].get() + share.Offset(begin);
+    if (begin == 0) {
+        // The spaces before the input, nearest first, as the encoder puts
+        // them in; their strings run into the input's first bytes.
+        Fill(std::min<std::int64_t>(MaxMatch, avail));
+        if (owned[static_cast<std::uint8_t>(' ')])
+            for (int i = 1; i <= MaxMatch; ++i) t.PlaceString(FirstCodePos - i);
     }
-    // The chunk goes in blocks small enough that the list of our
-    // positions stays in L1 beside the trees.
-    const std::uint8_t* const chunk = in + share.Offset(begin);
-    std::uint32_t* const found = match + share.Offset(begin);
-    std::int32_t* const own = list;
-    for (std::int32_t from = static_cast<std::int32_t>(a - begin); from < end - begin; from += ListSize) {
-        const std::int32_t to = static_cast<std::int32_t>(std::min<std::int64_t>(from + ListSize, end - begin));
-        // Our positions of the block, in order, without a branch each.
-        std::int64_t n = 0;
-        for (std::int32_t o = from; o < to; ++o) {
-            own[n] = o;
-            n += owned[chunk[o]];
-        }
-        for (std::int64_t i = 0; i < n;) {
-            const std::int32_t o0 = own[i];
-            const std::int64_t p0 = begin + o0;
-            const std::uint8_t b0 = chunk[o0];
-            StepTo(t, p0, avail);
-            const int r0 = static_cast<int>((FirstCodePos + p0) & WindowMask);
-            if (i + 1 < n) {
-                // Two positions of different trees are searched side by
-                // side unless one that leaves between them is in the
-                // first's tree.
-                const std::int32_t o1 = own[i + 1];
-                const std::int64_t p1 = begin + o1;
-                const std::uint8_t b1 = chunk[o1];
-                if (b1 != b0 && !LeavesFrom(p1, b0)) {
-                    StepTo(t, p1, avail);
-                    const int r1 = static_cast<int>((FirstCodePos + p1) & WindowMask);
-                    t.FindStringPair(r0, r1, found[o0], found[o1]);
-                    Push(p0, b0);
-                    Push(p1, b1);
-                    i += 2;
-                    continue;
-                }
+    for (std::int64_t from = begin; from < end; from += Block) {
+        const std::int64_t to = std::min(from + Block, end);
+        // Bytes short of the look-ahead mean that the input has ended: the
+        // caller waits for the next chunk otherwise.
+        Fill(std::min(to + MaxMatch - 1, avail));
+        if (!ended && to + MaxMatch - 1 > avail) End(avail);
+        std::int64_t p = from;
+        while (p + 1 < to) {
+            // Two neighbours in different trees of ours are searched side
+            // by side, unless the position that leaves between them is in
+            // the first one's tree.
+            const int pos0 = RingPos(p);
+            const int pos1 = (pos0 + 1) & RingMask;
+            const int leaves1 = (pos1 - Lifetime) & RingMask;
+            const std::uint8_t b0 = r[pos0];
+            const std::uint8_t b1 = r[pos1];
+            t.RemoveString<true>((pos0 - Lifetime) & RingMask);
+            if (owned[b0] & owned[b1] & (b0 != b1) & (r[leaves1] != b0)) {
+                t.RemoveString<true>(leaves1);
+                t.FindStringPair(pos0, pos1, found[p - begin], found[p + 1 - begin]);
+                p += 2;
+            } else {
+                if (owned[b0]) found[p - begin] = t.FindString(pos0);
+                ++p;
             }
-            found[o0] = t.FindString(r0);
-            Push(p0, b0);
-            ++i;
+        }
+        if (p < to) {
+            const int pos = RingPos(p);
+            t.RemoveString<true>((pos - Lifetime) & RingMask);
+            if (owned[r[pos]]) found[p - begin] = t.FindString(pos);
         }
     }
 }

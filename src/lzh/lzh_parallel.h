@@ -75,30 +75,37 @@ struct ParallelShare {
 };
 
 // One finder: the trees of the first bytes it owns, over its own window.
+//
+// Its window is a ring twice the encoder's, with positions kept modulo its
+// size in the trees: a block's bytes can then go in at once, before any of
+// its positions, without overwriting bytes that a walk still reads. At each
+// position the finder makes the encoder's removal, whichever tree it
+// touches (in a tree of another finder's byte it changes nothing, without a
+// branch), and inserts and searches the position when its byte is owned.
 class ShareFinder {
 public:
+    static constexpr int Ring = 2 * WindowSize;
+    // Positions searched between fills of the ring.
+    static constexpr int Block = 2048;
+    // Shorter inputs are packed by the plain encoder: the encoder's window
+    // holds bytes that no input set near the end of an input this short,
+    // which the ring does not reproduce.
+    static constexpr std::int64_t MinInput = 2 * WindowSize;
+
     ShareFinder(ParallelShare& Share, int Index)
         : share(Share), index(Index),
-          // Cleared, as the single encoder's tables are: bytes of the window
-          // that no input has set yet read as 0 in both.
-          window(new std::uint8_t[WindowBytes]()), left(new std::int16_t[WindowSize + 1]()),
-          parent(new std::int16_t[WindowSize + 1]()), right(new std::int16_t[FirstRoot + 256]()),
-          tree(window.get(), left.get(), parent.get(), right.get())
+          ring(new std::uint8_t[Ring + Mirror]()), left(new std::int16_t[Ring + 1]()),
+          parent(new std::int16_t[Ring + 1]()), right(new std::int16_t[Ring + 1 + 256]()),
+          tree(ring.get(), left.get(), parent.get(), right.get())
     {
         tree.ResetTree();
-        std::memset(window.get(), ' ', FirstCodePos);
+        // The window before the input holds spaces, as the encoder's does.
+        std::memset(ring.get(), ' ', FirstCodePos);
+        std::memcpy(ring.get() + Ring, ring.get(), Mirror);
     }
 
     // Searches chunk k, whose successor has been read unless the input
     // ended; avail is the number of bytes read by then.
-    //
-    // The finder replays the single encoder's steps, but only where they
-    // touch its own trees: before it inserts a position, the positions that
-    // have left the window by then leave its trees (those it inserted, in
-    // order, 4037 steps after their insertion), and the window takes in the
-    // bytes up to 59 ahead. Bytes and removals of other finders' positions
-    // change nothing here, so they are skipped wholesale, with no branch per
-    // position.
     void Search(std::int64_t k, std::int64_t avail) noexcept;
 
     // Takes the first bytes that the share gives this finder.
@@ -111,81 +118,34 @@ public:
     void Loop() noexcept;
 
 private:
+    using Tree = BasicMatchTree<Ring>;
+    static constexpr int RingMask = Ring - 1;
+    // Bytes mirrored behind the ring, so that a string read from near its
+    // end runs on without wrapping.
+    static constexpr int Mirror = 64;
+    // A position leaves the window 4037 steps after it went in: the
+    // encoder removes the oldest position just before it inserts the next.
+    static constexpr int Lifetime = WindowSize - MaxMatch + 1;
+
+    static int RingPos(std::int64_t p) noexcept { return static_cast<int>((p + FirstCodePos) & RingMask); }
+
+    // Copies the input up to byte upTo (not included) into the ring.
+    void Fill(std::int64_t upTo) noexcept;
+    // The input has ended at byte avail: the encoder's window stops
+    // changing, so a byte past the end reads as the one a window's length
+    // before it.
+    void End(std::int64_t avail) noexcept;
+
     ParallelShare& share;
     const int index;
-    std::unique_ptr<std::uint8_t[]> window;
+    std::unique_ptr<std::uint8_t[]> ring;
     std::unique_ptr<std::int16_t[]> left;
     std::unique_ptr<std::int16_t[]> parent;
     std::unique_ptr<std::int16_t[]> right;
-    // A position leaves the window 4037 steps after it was inserted: the
-    // single encoder removes the oldest position just before it inserts.
-    static constexpr std::int64_t Lifetime = WindowSize - MaxMatch + 1;
-
-    // Brings the trees and the window to the moment just before position p
-    // is inserted.
-    ZARVO_LZH_INLINE void StepTo(MatchTree& t, std::int64_t p, std::int64_t avail) noexcept
-    {
-        while (head != tail && Due(insertedPos[head & Ring], p)) {
-            t.RemoveString(static_cast<int>((FirstCodePos + insertedPos[head & Ring]) & WindowMask));
-            ++head;
-        }
-        const std::int64_t upTo = std::min(p + MaxMatch, avail);
-        std::uint8_t* const w = window.get();
-        while (filled < upTo) {
-            if (filled == fillEnd) {
-                // The next chunk: a division per chunk, not per byte.
-                fillFrom = share.in.data() + share.Offset(filled);
-                fillEnd = (filled / share.chunkSize + 1) * share.chunkSize;
-            }
-            const std::int64_t stop = std::min(upTo, fillEnd);
-            const std::uint8_t* src = fillFrom;
-            for (; filled < stop; ++filled) {
-                const int s = static_cast<int>((FirstCodePos + filled) & WindowMask);
-                const std::uint8_t b = *src++;
-                w[s] = b;
-                if (s < MaxMatch - 1) w[s + WindowSize] = b;
-            }
-            fillFrom = src;
-        }
-    }
-
-    // True when a position of the tree of byte b leaves before p is inserted
-    // (beyond those StepTo has already removed).
-    bool LeavesFrom(std::int64_t p, std::uint8_t b) const noexcept
-    {
-        for (std::int64_t i = head; i != tail && Due(insertedPos[i & Ring], p); ++i)
-            if (insertedFirst[i & Ring] == b) return true;
-        return false;
-    }
-
-    // Whether the position stored as e has left the window when p is
-    // inserted. Positions are kept in 32 bits: the live ones lie within a
-    // window of each other, so their differences never wrap.
-    static bool Due(std::uint32_t e, std::int64_t p) noexcept
-    {
-        return static_cast<std::uint32_t>(static_cast<std::uint32_t>(p) - e) >= Lifetime;
-    }
-
-    void Push(std::int64_t pos, std::uint8_t first) noexcept
-    {
-        insertedPos[tail & Ring] = static_cast<std::uint32_t>(pos);
-        insertedFirst[tail & Ring] = first;
-        ++tail;
-    }
-
-    MatchTree tree;
-    std::uint8_t owned[256];
-    std::int64_t filled = 0; // input bytes stored in the window so far
-    std::int64_t fillEnd = 0; // where the chunk that fillFrom points into ends
-    const std::uint8_t* fillFrom = nullptr;
-    // The positions in our trees, oldest first (at most the window's 4096),
-    // with their first bytes.
-    static constexpr std::int64_t Ring = WindowSize - 1;
-    std::uint32_t insertedPos[WindowSize];
-    std::uint8_t insertedFirst[WindowSize];
-    std::int64_t head = 0, tail = 0;
-    static constexpr std::int32_t ListSize = 512;
-    std::int32_t list[ListSize]; // our positions of the block being searched
+    Tree tree;
+    std::uint8_t owned[256] = {};
+    std::int64_t filled = 0; // input bytes in the ring so far
+    bool ended = false;
 };
 
 // Shares the 256 first bytes among Finders by how often they occur in
@@ -193,11 +153,9 @@ private:
 // runs on the caller's thread, which also codes, so it takes less.
 void ShareOutBytes(const std::uint8_t* sample, std::size_t n, int Finders, std::uint8_t* owner);
 
-// Encode on Threads threads (the caller's among them), with the same result.
-// ChunkSize (at least 64) sets the unit in which threads hand work on.
+// The parallel encoder proper, for inputs of at least MinInput bytes.
 template <class Source, class Sink>
-void EncodeParallel(TLZH& codec, Source& in, Sink& out, std::int32_t& Count, int Threads,
-                    int ChunkSize = DefaultChunkSize)
+void EncodeShared(TLZH& codec, Source& in, Sink& out, std::int32_t& Count, int Threads, int ChunkSize)
 {
     int finders = std::clamp(Threads, 1, MaxFinders);
     std::int64_t total = 0;
@@ -286,11 +244,6 @@ void EncodeParallel(TLZH& codec, Source& in, Sink& out, std::int32_t& Count, int
                 if (share.finished[static_cast<std::size_t>(f)] <= k) return false;
             return true;
         };
-        if (share.avail == 0) {
-            // An empty input: one literal, the byte the cleared window holds
-            // at the first coding position.
-            WriteSymbol(model, bits, 0);
-        }
         // Coding comes first; while the other finders have not finished the
         // next chunk to code, this thread searches its own share ahead, so
         // that neither side waits for the other on every chunk.
@@ -319,6 +272,36 @@ void EncodeParallel(TLZH& codec, Source& in, Sink& out, std::int32_t& Count, int
         run.MatchDist() = matchDist;
     }
     Count = static_cast<std::int32_t>(total);
+}
+
+// Bytes read ahead, then the rest of the source.
+template <class Source> struct PrefixedSource {
+    const std::uint8_t* p;
+    const std::uint8_t* end;
+    Source& rest;
+    bool Get(std::uint8_t& b)
+    {
+        if (p == end) return rest.Get(b);
+        b = *p++;
+        return true;
+    }
+};
+
+// Encode on Threads threads (the caller's among them), with the same result.
+// ChunkSize (at least 64) sets the unit in which threads hand work on. Short
+// inputs are encoded on the caller's thread alone.
+template <class Source, class Sink>
+void EncodeParallel(TLZH& codec, Source& in, Sink& out, std::int32_t& Count, int Threads,
+                    int ChunkSize = DefaultChunkSize)
+{
+    std::uint8_t head[ShareFinder::MinInput];
+    std::size_t n = 0;
+    while (n < sizeof head && in.Get(head[n])) ++n;
+    PrefixedSource<Source> source{head, head + n, in};
+    if (n < sizeof head)
+        Encode(codec, source, out, Count);
+    else
+        EncodeShared(codec, source, out, Count, Threads, ChunkSize);
 }
 
 } // namespace zarvo::lzh

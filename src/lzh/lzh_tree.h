@@ -90,15 +90,37 @@ ZARVO_LZH_INLINE std::int64_t PickGreater(std::uint64_t key, std::uint64_t node,
 #endif
 }
 
-class MatchTree {
+// a when c, else b, as a conditional move.
+ZARVO_LZH_INLINE std::int64_t Pick(bool c, std::int64_t a, std::int64_t b) noexcept
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    asm("test %[c], %[c]\n\t"
+        "cmovne %[a], %[b]"
+        : [b] "+r"(b)
+        : [c] "r"(c), [a] "r"(a)
+        : "cc");
+    return b;
+#else
+    return c ? a : b;
+#endif
+}
+
+// Slots is the number of positions the link tables index: the window's
+// size for the encoder, more for a finder that reads ahead of it (positions
+// are then kept modulo Slots and bytes stay in place for longer). The empty
+// link is Slots and the root of byte b is Slots + 1 + b.
+template <int Slots> class BasicMatchTree {
 public:
-    MatchTree(std::uint8_t* Window, std::int16_t* LeftChild, std::int16_t* TreeParent,
+    static constexpr int None = Slots;
+    static constexpr int Roots = Slots + 1;
+
+    BasicMatchTree(std::uint8_t* Window, std::int16_t* LeftChild, std::int16_t* TreeParent,
               std::int16_t* RightChild) noexcept
         : window(Window), left(LeftChild), parent(TreeParent), right(RightChild)
     {
     }
-    explicit MatchTree(const Fields& f) noexcept
-        : MatchTree(f.Window(), f.LeftChild(), f.TreeParent(), f.RightChild())
+    explicit BasicMatchTree(const Fields& f) noexcept
+        : BasicMatchTree(f.Window(), f.LeftChild(), f.TreeParent(), f.RightChild())
     {
     }
 
@@ -115,12 +137,13 @@ public:
         MatchLen = static_cast<std::int16_t>(best >> 12);
         if (best != 0) MatchDist = static_cast<std::int16_t>(WindowMask - (best & WindowMask));
     }
-    bool InTree(int Pos) const noexcept { return parent[Pos] != NoNode; }
+    bool InTree(int Pos) const noexcept { return parent[Pos] != None; }
 
     void ResetTree() noexcept
     {
-        for (int i = FirstRoot; i < FirstRoot + 256; ++i) right[i] = NoNode;
-        for (int i = 0; i <= NoNode; ++i) parent[i] = NoNode;
+        for (int i = Roots; i < Roots + 256; ++i) right[i] = None;
+        right[None] = None;
+        for (int i = 0; i <= None; ++i) parent[i] = None;
     }
 
     // Inserts Pos, in no tree yet, and finds its best match.
@@ -159,37 +182,54 @@ public:
     }
 
     // Takes Pos out of its tree; nothing when it is in none. A node with two
-    // children is replaced by the largest node of its left subtree.
-    ZARVO_LZH_INLINE void RemoveString(int Pos) noexcept
+    // children is replaced by the largest node of its left subtree. Which
+    // case applies and how far down that node lies are close to random, so
+    // the shapes are handled without a branch: a link that the case does
+    // not change is written to the spare entry at None instead, with
+    // right[None] kept at None so that it also ends a walk down the right.
+    // With Always, a position in no tree goes the same way, so that finders
+    // that see every position but own only some trees need no branch.
+    template <bool Always = false> ZARVO_LZH_INLINE void RemoveString(int Pos) noexcept
     {
         const std::int64_t p = Pos;
         const std::int64_t pp = static_cast<std::uint16_t>(parent[p]);
-        if (pp == NoNode) return;
-        const std::int64_t l = static_cast<std::uint16_t>(left[p]);
-        const std::int64_t r = static_cast<std::uint16_t>(right[p]);
-        // With one child or none, that child (or NoNode) takes p's place.
-        std::int64_t q = l ^ ((l ^ r) & -std::int64_t{l == NoNode});
-        if (l != NoNode && r != NoNode) {
-            q = l;
-            std::int64_t n = static_cast<std::uint16_t>(right[q]);
-            if (n != NoNode) {
-                do {
-                    q = n;
-                    n = static_cast<std::uint16_t>(right[q]);
-                } while (n != NoNode);
-                const std::int64_t qp = static_cast<std::uint16_t>(parent[q]);
-                const std::int64_t ql = static_cast<std::uint16_t>(left[q]);
-                right[qp] = static_cast<std::int16_t>(ql);
-                parent[ql] = static_cast<std::int16_t>(qp);
-                left[q] = static_cast<std::int16_t>(l);
-                parent[l] = static_cast<std::int16_t>(q);
-            }
-            right[q] = static_cast<std::int16_t>(r);
-            parent[r] = static_cast<std::int16_t>(q);
+        const bool in = pp != None;
+        if constexpr (!Always) {
+            if (!in) return;
         }
+        const std::int64_t l = Pick(in, static_cast<std::uint16_t>(left[p]), None);
+        const std::int64_t r = Pick(in, static_cast<std::uint16_t>(right[p]), None);
+        const bool both = (l != None) & (r != None);
+        // The largest node under l, two steps down without a branch.
+        std::int64_t q = Pick(both, l, None);
+        std::int64_t n = static_cast<std::uint16_t>(right[q]);
+        q = Pick(n != None, n, q);
+        n = static_cast<std::uint16_t>(right[q]);
+        q = Pick(n != None, n, q);
+        n = static_cast<std::uint16_t>(right[q]);
+        while (n != None) [[unlikely]] {
+            q = n;
+            n = static_cast<std::uint16_t>(right[q]);
+        }
+        // When it lies below l, it leaves its place to its left subtree and
+        // takes l as its left child.
+        const bool below = both & (q != l);
+        const std::int64_t qp = static_cast<std::uint16_t>(parent[q]);
+        const std::int64_t ql = static_cast<std::uint16_t>(left[q]);
+        right[Pick(below, qp, None)] = static_cast<std::int16_t>(Pick(below, ql, None));
+        parent[Pick(below, ql, None)] = static_cast<std::int16_t>(qp);
+        left[Pick(below, q, None)] = static_cast<std::int16_t>(l);
+        parent[Pick(below, l, None)] = static_cast<std::int16_t>(q);
+        // With two children it takes r as its right child; with one child
+        // or none, that child (or None) takes p's place.
+        right[Pick(both, q, None)] = static_cast<std::int16_t>(Pick(both, r, None));
+        parent[Pick(both, r, None)] = static_cast<std::int16_t>(q);
+        q = Pick(both, q, l ^ ((l ^ r) & -std::int64_t{l == None}));
         parent[q] = static_cast<std::int16_t>(pp);
+        // Out of any tree, pp is None and right[None] is not p: the write
+        // goes to left[None].
         SideOf(right[pp] == p, left, right)[pp] = static_cast<std::int16_t>(q);
-        parent[p] = NoNode;
+        parent[p] = None;
     }
 
 private:
@@ -232,18 +272,18 @@ private:
         std::uint64_t keyWord;   // key bytes 1..8, most significant first
         std::uint32_t best = 0;  // the best match so far (see Step)
 
-        explicit Descent(MatchTree& t) noexcept : left(t.left), right(t.right), parent(t.parent), window(t.window) {}
+        explicit Descent(BasicMatchTree& t) noexcept : left(t.left), right(t.right), parent(t.parent), window(t.window) {}
 
         // Clears the key's links and takes the root's link. False when the
         // tree was empty: the key is then already in place.
         ZARVO_LZH_INLINE bool Start(std::int64_t Pos) noexcept
         {
             pos = Pos;
-            right[Pos] = NoNode;
-            left[Pos] = NoNode;
-            const std::int64_t root = FirstRoot + window[Pos];
+            right[Pos] = None;
+            left[Pos] = None;
+            const std::int64_t root = Roots + window[Pos];
             p = static_cast<std::uint16_t>(right[root]);
-            if (p == NoNode) {
+            if (p == None) {
                 right[root] = static_cast<std::int16_t>(Pos);
                 parent[Pos] = static_cast<std::int16_t>(root);
                 return false;
@@ -281,7 +321,7 @@ private:
                 Replace(node);
                 return true;
             }
-            if (next == NoNode) {
+            if (next == None) {
                 SideOf(greater, left, right)[node] = static_cast<std::int16_t>(pos);
                 parent[pos] = static_cast<std::int16_t>(node);
                 return true;
@@ -303,7 +343,7 @@ private:
             parent[ql] = static_cast<std::int16_t>(pos);
             parent[qr] = static_cast<std::int16_t>(pos);
             SideOf(right[qp] == q, left, right)[qp] = static_cast<std::int16_t>(pos);
-            parent[q] = NoNode;
+            parent[q] = None;
         }
 
         ZARVO_LZH_INLINE void Run() noexcept
@@ -318,5 +358,7 @@ private:
     std::int16_t* parent;
     std::int16_t* right;
 };
+
+using MatchTree = BasicMatchTree<WindowSize>;
 
 } // namespace zarvo::lzh

@@ -57,6 +57,37 @@ const ParallelCase kCases[] = {
     {"random_4095", [] { return RandomBytes(4095, 1); }},
     {"random_4096", [] { return RandomBytes(4096, 2); }},
     {"random_4097", [] { return RandomBytes(4097, 3); }},
+    // Shorter inputs take the single encoder's path; from this size on the
+    // finders' ring must give the bytes that the encoder's window holds
+    // past the input's end.
+    {"random_8191", [] { return RandomBytes(8191, 8); }},
+    {"random_8192", [] { return RandomBytes(8192, 9); }},
+    {"text_8193", [] {
+         Bytes v = ReadTestFile("alice29.txt");
+         v.resize(8193);
+         return v;
+     }},
+    {"period_4096_ends_mid_period", [] {
+         const Bytes block = RandomBytes(4096, 10, 16);
+         Bytes v = Concat({block, block, block});
+         v.resize(10000);
+         return v;
+     }},
+    // The last ten bytes were seen twice; which copy the tree prefers
+    // depends on the bytes the window holds past the end, here those that
+    // follow the farther copy; bytes taken one place off would favour the
+    // nearer copy.
+    {"tail_reads_past_the_end", [] {
+         Bytes v = RandomBytes(12000, 11, 16);
+         const auto put = [&v](std::size_t at, const char* text) {
+             for (std::size_t i = 0; text[i] != 0; ++i) v[at + i] = static_cast<std::uint8_t>(text[i]);
+         };
+         put(v.size() - 4096, "PQRSTUVWXYZPQRSTUVWXYZ");
+         put(v.size() - 2000, "ABCDEFGHIJPQRSTUVWXYZPQRSTUVWXYZ");
+         put(v.size() - 1000, "ABCDEFGHIJQRSTUVWXYZPQRSTU");
+         put(v.size() - 14, "\xF0\xF1\xF2\xF3" "ABCDEFGHIJ"); // literals first: a symbol starts at A
+         return v;
+     }},
     {"random_32767", [] { return RandomBytes(32767, 4); }},
     {"random_32768", [] { return RandomBytes(32768, 5); }},
     {"random_32769", [] { return RandomBytes(32769, 6); }},
