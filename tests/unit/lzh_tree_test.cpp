@@ -195,6 +195,8 @@ TEST_F(LzhTree, RemovalKeepsTheRestInOrder)
         {"MFTCHA", 'F', "((A)C(H))M(T)"},              // left child has no right child
         {"MFTCHED", 'F', "((C(D))E(H))M(T)"},          // largest of the left subtree moves up
         {"MFTCHEDR", 'M', "((C((D)E))F)H((R)T)"},      // the root's own child
+        {"MFTHABCDE", 'F', "((A(B(C(D))))E(H))M(T)"},  // four steps down the right
+        {"MFTHABCED", 'F', "((A(B(C(D))))E(H))M(T)"},  // the same, the largest with a left child
         {"M", 'M', ""},                                // the tree becomes empty
     };
     for (const Case& c : cases) {
