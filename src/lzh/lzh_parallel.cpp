@@ -44,8 +44,11 @@ void ShareFinder::Search(std::int64_t k, std::int64_t avail) noexcept
         // The spaces before the input, nearest first, as the encoder puts
         // them in; their strings run into the input's first bytes.
         Fill(std::min<std::int64_t>(MaxMatch, avail));
-        if (owned[static_cast<std::uint8_t>(' ')])
+        if (owned[static_cast<std::uint8_t>(' ')]) {
             for (int i = 1; i <= MaxMatch; ++i) t.PlaceString(FirstCodePos - i);
+            // They leave in the order of their positions.
+            for (int i = MaxMatch; i >= 1; --i) Push(-i);
+        }
     }
     for (std::int64_t from = begin; from < end; from += Block) {
         const std::int64_t to = std::min(from + Block, end);
@@ -53,30 +56,39 @@ void ShareFinder::Search(std::int64_t k, std::int64_t avail) noexcept
         // caller waits for the next chunk otherwise.
         Fill(std::min(to + MaxMatch - 1, avail));
         if (!ended && to + MaxMatch - 1 > avail) End(avail);
-        std::int64_t p = from;
-        while (p + 1 < to) {
-            // Two neighbours in different trees of ours are searched side
-            // by side, unless the position that leaves between them is in
-            // the first one's tree.
-            const int pos0 = RingPos(p);
-            const int pos1 = (pos0 + 1) & RingMask;
-            const int leaves1 = (pos1 - Lifetime) & RingMask;
-            const std::uint8_t b0 = r[pos0];
-            const std::uint8_t b1 = r[pos1];
-            t.RemoveString<true>((pos0 - Lifetime) & RingMask);
-            if (owned[b0] & owned[b1] & (b0 != b1) & (r[leaves1] != b0)) {
-                t.RemoveString<true>(leaves1);
-                t.FindStringPair(pos0, pos1, found[p - begin], found[p + 1 - begin]);
-                p += 2;
-            } else {
-                if (owned[b0]) found[p - begin] = t.FindString(pos0);
-                ++p;
-            }
+        // Our positions of the block, in order, without a branch each.
+        const int count = static_cast<int>(to - from);
+        int n = 0;
+        for (int o = 0; o < count; ++o) {
+            own[n] = o;
+            n += owned[r[RingPos(from + o)]];
         }
-        if (p < to) {
-            const int pos = RingPos(p);
-            t.RemoveString<true>((pos - Lifetime) & RingMask);
-            if (owned[r[pos]]) found[p - begin] = t.FindString(pos);
+        for (int k = 0; k < n;) {
+            const std::int64_t p0 = from + own[k];
+            RemoveDue(t, p0);
+            const int pos0 = RingPos(p0);
+            if (k + 1 < n) {
+                // Two of our positions in different trees are searched side
+                // by side, unless a position of the first one's tree leaves
+                // between them.
+                const std::int64_t p1 = from + own[k + 1];
+                const int pos1 = RingPos(p1);
+                const std::uint8_t b0 = r[pos0];
+                bool pair = b0 != r[pos1];
+                if (head != tail && Oldest(0) + Lifetime <= p1)
+                    pair &= r[RingPos(Oldest(0))] != b0 && (head + 1 == tail || Oldest(1) + Lifetime > p1);
+                if (pair) {
+                    RemoveDue(t, p1);
+                    t.FindStringPair(pos0, pos1, found[p0 - begin], found[p1 - begin]);
+                    Push(p0);
+                    Push(p1);
+                    k += 2;
+                    continue;
+                }
+            }
+            found[p0 - begin] = t.FindString(pos0);
+            Push(p0);
+            ++k;
         }
     }
 }

@@ -78,10 +78,9 @@ struct ParallelShare {
 //
 // Its window is a ring twice the encoder's, with positions kept modulo its
 // size in the trees: a block's bytes can then go in at once, before any of
-// its positions, without overwriting bytes that a walk still reads. At each
-// position the finder makes the encoder's removal, whichever tree it
-// touches (in a tree of another finder's byte it changes nothing, without a
-// branch), and inserts and searches the position when its byte is owned.
+// its positions, without overwriting bytes that a walk still reads. It
+// replays the encoder's insertions and removals where they touch its own
+// trees, in the encoder's order, and searches the positions it inserts.
 class ShareFinder {
 public:
     static constexpr int Ring = 2 * WindowSize;
@@ -144,6 +143,24 @@ private:
     std::unique_ptr<std::int16_t[]> right;
     Tree tree;
     std::uint8_t owned[256] = {};
+    // Our positions in the trees, oldest first (at most the window's 4096):
+    // each leaves Lifetime steps after it went in. Removing only these
+    // spares a finder the removals of the positions other finders own.
+    static constexpr std::int64_t QueueMask = Ring - 1;
+    std::unique_ptr<std::int32_t[]> queue{new std::int32_t[Ring]};
+    std::int64_t head = 0, tail = 0;
+    std::int32_t own[Block]; // our positions of the block being searched
+
+    void Push(std::int64_t p) noexcept { queue[(tail++) & QueueMask] = static_cast<std::int32_t>(p); }
+    std::int64_t Oldest(std::int64_t i) const noexcept { return queue[(head + i) & QueueMask]; }
+    // Takes out our positions that leave before p goes in.
+    ZARVO_LZH_INLINE void RemoveDue(Tree& t, std::int64_t p) noexcept
+    {
+        while (head != tail && Oldest(0) + Lifetime <= p) {
+            t.RemoveString(RingPos(Oldest(0)));
+            ++head;
+        }
+    }
     std::int64_t filled = 0; // input bytes in the ring so far
     bool ended = false;
 };

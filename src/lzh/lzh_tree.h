@@ -187,18 +187,13 @@ public:
     // the shapes are handled without a branch: a link that the case does
     // not change is written to the spare entry at None instead, with
     // right[None] kept at None so that it also ends a walk down the right.
-    // With Always, a position in no tree goes the same way, so that finders
-    // that see every position but own only some trees need no branch.
-    template <bool Always = false> ZARVO_LZH_INLINE void RemoveString(int Pos) noexcept
+    ZARVO_LZH_INLINE void RemoveString(int Pos) noexcept
     {
         const std::int64_t p = Pos;
         const std::int64_t pp = static_cast<std::uint16_t>(parent[p]);
-        const bool in = pp != None;
-        if constexpr (!Always) {
-            if (!in) return;
-        }
-        const std::int64_t l = Pick(in, static_cast<std::uint16_t>(left[p]), None);
-        const std::int64_t r = Pick(in, static_cast<std::uint16_t>(right[p]), None);
+        if (pp == None) return;
+        const std::int64_t l = static_cast<std::uint16_t>(left[p]);
+        const std::int64_t r = static_cast<std::uint16_t>(right[p]);
         const bool both = (l != None) & (r != None);
         // The largest node under l, two steps down without a branch.
         std::int64_t q = Pick(both, l, None);
@@ -226,8 +221,6 @@ public:
         parent[Pick(both, r, None)] = static_cast<std::int16_t>(q);
         q = Pick(both, q, l ^ ((l ^ r) & -std::int64_t{l == None}));
         parent[q] = static_cast<std::int16_t>(pp);
-        // Out of any tree, pp is None and right[None] is not p: the write
-        // goes to left[None].
         SideOf(right[pp] == p, left, right)[pp] = static_cast<std::int16_t>(q);
         parent[p] = None;
     }
