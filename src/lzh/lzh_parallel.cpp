@@ -63,15 +63,15 @@ void ShareFinder::Search(std::int64_t k, std::int64_t avail) noexcept
             own[n] = o;
             n += owned[r[RingPos(from + o)]];
         }
-        for (int k = 0; k < n;) {
-            const std::int64_t p0 = from + own[k];
+        for (int i = 0; i < n;) {
+            const std::int64_t p0 = from + own[i];
             RemoveDue(t, p0);
             const int pos0 = RingPos(p0);
-            if (k + 1 < n) {
+            if (i + 1 < n) {
                 // Two of our positions in different trees are searched side
                 // by side, unless a position of the first one's tree leaves
                 // between them.
-                const std::int64_t p1 = from + own[k + 1];
+                const std::int64_t p1 = from + own[i + 1];
                 const int pos1 = RingPos(p1);
                 const std::uint8_t b0 = r[pos0];
                 bool pair = b0 != r[pos1];
@@ -82,13 +82,13 @@ void ShareFinder::Search(std::int64_t k, std::int64_t avail) noexcept
                     t.FindStringPair(pos0, pos1, found[p0 - begin], found[p1 - begin]);
                     Push(p0);
                     Push(p1);
-                    k += 2;
+                    i += 2;
                     continue;
                 }
             }
             found[p0 - begin] = t.FindString(pos0);
             Push(p0);
-            ++k;
+            ++i;
         }
     }
 }
