@@ -68,18 +68,23 @@ void ShareFinder::Search(std::int64_t k, std::int64_t avail) noexcept
             RemoveDue(t, p0);
             const int pos0 = RingPos(p0);
             if (i + 1 < n) {
-                // Two of our positions in different trees are searched side
-                // by side, unless a position of the first one's tree leaves
-                // between them.
+                // Two of our positions are searched side by side. Those of
+                // ours that leave between them go before both walks when
+                // none is in the first one's tree; when all are and the
+                // second one's tree is another, they go after both.
                 const std::int64_t p1 = from + own[i + 1];
                 const int pos1 = RingPos(p1);
                 const std::uint8_t b0 = r[pos0];
-                bool pair = b0 != r[pos1];
-                if (head != tail && Oldest(0) + Lifetime <= p1)
-                    pair &= r[RingPos(Oldest(0))] != b0 && (head + 1 == tail || Oldest(1) + Lifetime > p1);
-                if (pair) {
-                    RemoveDue(t, p1);
+                bool before = true, after = r[pos1] != b0;
+                for (std::int64_t j = head; j != tail && queue[j & QueueMask] + Lifetime <= p1; ++j) {
+                    const bool inFirst = r[RingPos(queue[j & QueueMask])] == b0;
+                    before &= !inFirst;
+                    after &= inFirst;
+                }
+                if (before | after) {
+                    if (before) RemoveDue(t, p1);
                     t.FindStringPair(pos0, pos1, found[p0 - begin], found[p1 - begin]);
+                    RemoveDue(t, p1);
                     Push(p0);
                     Push(p1);
                     i += 2;
@@ -93,24 +98,40 @@ void ShareFinder::Search(std::int64_t k, std::int64_t avail) noexcept
     }
 }
 
-void ShareFinder::Loop() noexcept
+void ShareFinder::SearchTaken(std::int64_t k, std::int64_t avail) noexcept
 {
-    for (std::int64_t k = 0;; ++k) {
-        std::int64_t avail;
+    Search(k, avail);
+    {
+        std::lock_guard guard(share.lock);
+        ++share.next[static_cast<std::size_t>(index)];
+        share.busy[static_cast<std::size_t>(index)] = false;
+    }
+    share.changed.notify_all();
+}
+
+void SearchShared(ParallelShare& share, std::vector<std::unique_ptr<ShareFinder>>& finder, int Thread) noexcept
+{
+    const int from = Thread % static_cast<int>(finder.size());
+    for (;;) {
+        int f = -1;
+        std::int64_t k = 0, avail = 0;
         {
             std::unique_lock guard(share.lock);
             share.changed.wait(guard, [&] {
-                return share.stop || share.ended || share.avail >= (k + 2) * share.chunkSize;
+                if (share.stop) return true;
+                f = share.Pick(from);
+                if (f >= 0) return true;
+                // Done once every finder has searched all the input.
+                if (!share.ended) return false;
+                for (const std::int64_t n : share.next)
+                    if (n * share.chunkSize < share.avail) return false;
+                return true;
             });
-            if (share.stop || k * share.chunkSize >= share.avail) return;
+            if (share.stop || f < 0) return;
+            k = share.Take(f);
             avail = share.avail;
         }
-        Search(k, avail);
-        {
-            std::lock_guard guard(share.lock);
-            share.finished[static_cast<std::size_t>(index)] = k + 1;
-        }
-        share.changed.notify_all();
+        finder[static_cast<std::size_t>(f)]->SearchTaken(k, avail);
     }
 }
 
@@ -121,17 +142,11 @@ void ShareOutBytes(const std::uint8_t* sample, std::size_t n, int Finders, std::
     int order[256];
     for (int b = 0; b < 256; ++b) order[b] = b;
     std::stable_sort(order, order + 256, [&](int x, int y) { return count[x] > count[y]; });
-    // Coding and reading cost about an eighth of finding (measured on text);
-    // the caller's thread does both.
-    constexpr double CodingShare = 0.125;
-    std::vector<double> room(static_cast<std::size_t>(Finders));
-    const double each = (1.0 + CodingShare) / Finders;
-    for (int f = 0; f < Finders; ++f) room[static_cast<std::size_t>(f)] = each * static_cast<double>(n + 1);
-    room[0] -= CodingShare * static_cast<double>(n + 1);
+    std::vector<std::int64_t> load(static_cast<std::size_t>(Finders));
     for (int b : order) {
-        const auto f = static_cast<std::size_t>(std::max_element(room.begin(), room.end()) - room.begin());
+        const auto f = static_cast<std::size_t>(std::min_element(load.begin(), load.end()) - load.begin());
         owner[b] = static_cast<std::uint8_t>(f);
-        room[f] -= static_cast<double>(count[b]);
+        load[f] += count[b];
     }
 }
 

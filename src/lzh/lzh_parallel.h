@@ -1,17 +1,21 @@
 // The LZH encoder on several threads, giving the same bytes as one. The 256
 // match trees never touch each other: a position goes into the tree of its
 // first byte and only ever meets positions with that byte. So each finder
-// thread owns a set of first bytes, chosen so that the sets hold about equal
-// shares of the input, and keeps the trees of those bytes over its own copy
-// of the window. It replays the single encoder's steps where they touch its
-// trees (the window must hold the same bytes at each insertion as the single
+// owns a set of first bytes, chosen so that the sets hold about equal shares
+// of the input, and keeps the trees of those bytes over its own copy of the
+// window. It replays the single encoder's steps where they touch its trees
+// (the window must hold the same bytes at each insertion as the single
 // encoder's), searches only the positions it owns, and leaves their matches
 // in a table of its own (a shared one would have the finders fight over its
-// cache lines). The caller's thread reads, searches its own share, and codes
-// the matches in order as the single encoder would: which match a pass uses
-// depends on where the previous pass ended, so coding stays on one thread.
-// The input moves through a fixed ring of chunks, so memory does not grow
-// with the input.
+// cache lines). There are as many finders as threads, and a thread takes
+// whichever finder's next chunk is ready, so a finder is not bound to a
+// thread. The caller's thread reads and codes the matches in order as the
+// single encoder would (which match a pass uses depends on where the
+// previous pass ended, so coding stays on one thread), and searches when
+// there is nothing to code: the coding then takes no fixed share from any
+// finder, and a core that runs slower, or that another program holds up,
+// does less of the searching. The input moves through a fixed ring of
+// chunks, so memory does not grow with the input.
 #pragma once
 
 #include "lzh/lzh_encode.h"
@@ -50,7 +54,8 @@ struct ParallelShare {
           in(static_cast<std::size_t>(chunkSize * chunks))
     {
         for (int f = 0; f < Finders; ++f) match.emplace_back(new std::uint32_t[in.size()]);
-        finished.assign(static_cast<std::size_t>(Finders), 0);
+        next.assign(static_cast<std::size_t>(Finders), 0);
+        busy.assign(static_cast<std::size_t>(Finders), false);
     }
 
     const std::int64_t chunkSize;
@@ -65,8 +70,46 @@ struct ParallelShare {
     std::condition_variable changed;
     std::int64_t avail = 0;   // bytes read so far
     bool ended = false;       // avail is the input's length
-    bool stop = false;        // the caller gave up: finders leave at once
-    std::vector<std::int64_t> finished; // chunks each finder has searched
+    bool stop = false;        // the caller gave up: workers leave at once
+    std::vector<std::int64_t> next; // per finder, the chunk it searches next
+    std::vector<bool> busy;         // per finder, a thread is searching with it
+
+    // Whether chunk k can be searched: it and the one behind it are read,
+    // or the input ended.
+    bool Searchable(std::int64_t k) const noexcept
+    {
+        return k * chunkSize < avail && (ended || avail >= (k + 2) * chunkSize);
+    }
+    // A finder whose next chunk can be searched, the one furthest behind
+    // first, or -1. The scan starts at a place of the thread's own, so that
+    // threads tend to keep to their finders and so to their caches. The
+    // lock must be held.
+    int Pick(int from) const noexcept
+    {
+        const int n = static_cast<int>(next.size());
+        int best = -1;
+        for (int i = 0; i < n; ++i) {
+            const int f = (from + i) % n;
+            const auto u = static_cast<std::size_t>(f);
+            if (!busy[u] && Searchable(next[u]) && (best < 0 || next[u] < next[static_cast<std::size_t>(best)]))
+                best = f;
+        }
+        return best;
+    }
+    // Marks finder f busy and returns the chunk it searches next. The lock
+    // must be held.
+    std::int64_t Take(int f) noexcept
+    {
+        busy[static_cast<std::size_t>(f)] = true;
+        return next[static_cast<std::size_t>(f)];
+    }
+    // Whether every finder has searched chunk k. The lock must be held.
+    bool Searched(std::int64_t k) const noexcept
+    {
+        for (const std::int64_t n : next)
+            if (n <= k) return false;
+        return true;
+    }
 
     std::size_t Offset(std::int64_t a) const noexcept
     {
@@ -113,8 +156,9 @@ public:
         for (int b = 0; b < 256; ++b) owned[b] = share.owner[b] == index;
     }
 
-    // A worker's whole part: every chunk in turn, as they are read.
-    void Loop() noexcept;
+    // Search, for a thread that marked this finder busy and took k as its
+    // next chunk under the share's lock; then frees it for the next.
+    void SearchTaken(std::int64_t k, std::int64_t avail) noexcept;
 
 private:
     using Tree = BasicMatchTree<Ring>;
@@ -166,15 +210,19 @@ private:
 };
 
 // Shares the 256 first bytes among Finders by how often they occur in
-// sample, largest first to the finder furthest below its target. Finder 0
-// runs on the caller's thread, which also codes, so it takes less.
+// sample, largest first to the finder with the fewest so far.
 void ShareOutBytes(const std::uint8_t* sample, std::size_t n, int Finders, std::uint8_t* owner);
+
+// A worker's whole part: searches with whichever finder is ready until the
+// input is searched or the caller stops. Thread numbers the worker.
+void SearchShared(ParallelShare& share, std::vector<std::unique_ptr<ShareFinder>>& finder, int Thread) noexcept;
 
 // The parallel encoder proper, for inputs of at least MinInput bytes.
 template <class Source, class Sink>
 void EncodeShared(TLZH& codec, Source& in, Sink& out, std::int32_t& Count, int Threads, int ChunkSize)
 {
-    int finders = std::clamp(Threads, 1, MaxFinders);
+    int threads = std::clamp(Threads, 1, MaxFinders);
+    const int finders = threads;
     std::int64_t total = 0;
     {
         Run run(codec);
@@ -194,9 +242,9 @@ void EncodeShared(TLZH& codec, Source& in, Sink& out, std::int32_t& Count, int T
         // A machine that cannot start more threads packs on this one alone.
         std::unique_ptr<TWorkerPool> pool;
         try {
-            pool = std::make_unique<TWorkerPool>(finders - 1);
+            pool = std::make_unique<TWorkerPool>(threads - 1);
         } catch (const std::system_error&) {
-            finders = 1;
+            threads = 1;
             pool = std::make_unique<TWorkerPool>(0);
         }
         // However the coding ends, the workers stop before the pool waits
@@ -230,8 +278,8 @@ void EncodeShared(TLZH& codec, Source& in, Sink& out, std::int32_t& Count, int T
         while (readChunks < share.chunks && !share.ended) read(readChunks++);
         ShareOutBytes(share.in.data(), static_cast<std::size_t>(share.avail), finders, share.owner);
         for (int f = 0; f < finders; ++f) finder[static_cast<std::size_t>(f)]->TakeBytes();
-        for (int f = 1; f < finders; ++f)
-            pool->Submit([&finder, f](int) { finder[static_cast<std::size_t>(f)]->Loop(); });
+        for (int t = 1; t < threads; ++t)
+            pool->Submit([&share, &finder, t](int) { SearchShared(share, finder, t); });
 
         std::int64_t a = 0; // the coding position
         std::int16_t matchLen = 0, matchDist = 0;
@@ -256,31 +304,27 @@ void EncodeShared(TLZH& codec, Source& in, Sink& out, std::int32_t& Count, int T
                 a += len;
             }
         };
-        auto othersDone = [&](std::int64_t k) {
-            for (int f = 1; f < finders; ++f)
-                if (share.finished[static_cast<std::size_t>(f)] <= k) return false;
-            return true;
-        };
-        // Coding comes first; while the other finders have not finished the
-        // next chunk to code, this thread searches its own share ahead, so
-        // that neither side waits for the other on every chunk.
-        std::int64_t coded = 0, searched = 0;
+        // Coding comes first: the chunks wait in the ring until they are
+        // coded. With nothing to code, this thread searches like a worker.
+        std::int64_t coded = 0;
         while (coded * C < share.avail) {
-            bool ready = searched > coded;
-            if (ready) {
-                std::lock_guard guard(share.lock);
-                ready = othersDone(coded);
+            int f = -1;
+            std::int64_t k = 0;
+            {
+                std::unique_lock guard(share.lock);
+                share.changed.wait(guard, [&] {
+                    f = share.Searched(coded) ? -1 : share.Pick(0);
+                    return f >= 0 || share.Searched(coded);
+                });
+                if (f >= 0) k = share.Take(f);
             }
-            if (ready) {
+            if (f < 0) {
                 code(coded++);
                 // Its slot takes the next chunk.
                 if (!share.ended) read(readChunks++);
-            } else if (searched * C < share.avail && (share.ended || share.avail >= (searched + 2) * C)) {
-                finder[0]->Search(searched++, share.avail);
-            } else {
-                std::unique_lock guard(share.lock);
-                share.changed.wait(guard, [&] { return othersDone(coded); });
+                continue;
             }
+            finder[static_cast<std::size_t>(f)]->SearchTaken(k, share.avail);
         }
         bits.FlushBits();
         total = share.avail;

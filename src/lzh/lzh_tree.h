@@ -165,9 +165,9 @@ public:
         if (d.Start(Pos)) d.Run();
     }
 
-    // Inserts two positions whose first bytes differ, so that they go into
-    // different trees and the two walks cannot see each other. With Match
-    // the second one's match is kept, as InsertString would keep it.
+    // Inserts two positions, the first before the second, with their walks
+    // side by side. With Match the second one's match is kept, as
+    // InsertString would keep it.
     template <bool Match> ZARVO_LZH_INLINE void PlaceStringPair(int Pos0, int Pos1) noexcept
     {
         std::uint32_t best1 = 0;
@@ -175,7 +175,7 @@ public:
         if constexpr (Match) TakeMatch(best1);
     }
 
-    // FindString of two positions whose first bytes differ, side by side.
+    // FindString of two positions, the first before the second, side by side.
     ZARVO_LZH_INLINE void FindStringPair(int Pos0, int Pos1, std::uint32_t& Best0, std::uint32_t& Best1) noexcept
     {
         WalkPair<true, true>(Pos0, Pos1, &Best0, &Best1);
@@ -226,8 +226,14 @@ public:
     }
 
 private:
-    // Two descents in different trees, stepped side by side so that their
-    // chains of dependent loads overlap.
+    // Two descents stepped side by side so that their chains of dependent
+    // loads overlap. In one tree they give what one after the other gives:
+    // both stand at the same depth after each step, and the first steps
+    // first, so the second sees the first's link as soon as it is made (the
+    // first never sees the second's, which is made below a link the first
+    // has passed or found empty). The one exception is the first taking the
+    // place of the node where the second stands: the second then starts
+    // over, having changed nothing.
     template <bool MatchA, bool MatchB>
     ZARVO_LZH_INLINE void WalkPair(int Pos0, int Pos1, std::uint32_t* Best0, std::uint32_t* Best1) noexcept
     {
@@ -238,6 +244,12 @@ private:
         if (runA && runB) {
             for (;;) {
                 const bool doneA = a.Step();
+                if (doneA && b.p == a.p && parent[a.p] == None) [[unlikely]] {
+                    b = Descent<MatchB>(*this);
+                    b.Start(Pos1);
+                    runA = false;
+                    break;
+                }
                 const bool doneB = b.Step();
                 if (doneA | doneB) {
                     runA = !doneA;

@@ -53,6 +53,12 @@ struct LzhTestAccess {
         F().MatchDist() = t.MatchDist;
     }
     void RemoveString(int pos) { Tree().RemoveString(pos); }
+    // Searches as FindString packs a match: length << 12 | (4095 - distance).
+    std::uint32_t FindString(int pos) { return Tree().FindString(pos); }
+    void FindStringPair(int pos0, int pos1, std::uint32_t& best0, std::uint32_t& best1)
+    {
+        Tree().FindStringPair(pos0, pos1, best0, best1);
+    }
     void ResetModel() { Model().ResetModel(); }
     void UpdateModel(int symbol) { Model().UpdateModel(symbol); }
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -262,6 +264,41 @@ TEST_F(LzhTree, StringsNearTheRingEndReadTheMirror)
     a.InsertString(4090);
     EXPECT_EQ(a.MatchLen(), 60);
     EXPECT_EQ(a.MatchDist(), 1089);
+}
+
+// Two walks side by side in one tree must leave the tree and the matches
+// exactly as one walk after the other. Periodic stretches make the first
+// walk take the place of an equal string (60 bytes alike) where the second
+// walk stands, the case where the second must start over.
+TEST(LzhTreePairs, SideBySideEqualsOneAfterTheOther)
+{
+    std::vector<std::uint8_t> text(lzh::WindowSize);
+    std::mt19937 rng(7);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::size_t region = i / 512 % 4;
+        text[i] = region == 0   ? static_cast<std::uint8_t>('a' + rng() % 2)
+                  : region == 1 ? static_cast<std::uint8_t>("abaab"[i % 5])
+                  : region == 2 ? std::uint8_t{'a'}
+                                : static_cast<std::uint8_t>('a' + i % 3 / 2);
+    }
+    TLZH pairs, single;
+    LzhTestAccess p{pairs}, s{single};
+    for (LzhTestAccess* t : {&p, &s}) {
+        t->z.AllocTables();
+        t->ResetTree();
+        std::memcpy(t->Window(), text.data(), text.size());
+        std::memcpy(t->Window() + lzh::WindowSize, text.data(), lzh::MaxMatch - 1);
+    }
+    for (int pos = 0; pos + 1 < lzh::WindowSize; pos += 2) {
+        std::uint32_t best0 = 0, best1 = 0;
+        p.FindStringPair(pos, pos + 1, best0, best1);
+        ASSERT_EQ(best0, s.FindString(pos)) << pos;
+        ASSERT_EQ(best1, s.FindString(pos + 1)) << pos + 1;
+        ASSERT_TRUE(std::equal(p.Left(), p.Left() + lzh::WindowSize, s.Left())) << pos;
+        ASSERT_TRUE(std::equal(p.Right(), p.Right() + lzh::FirstRoot + 256, s.Right())) << pos;
+        ASSERT_TRUE(std::equal(p.Parent(), p.Parent() + lzh::WindowSize, s.Parent())) << pos;
+    }
+    for (LzhTestAccess* t : {&p, &s}) t->z.FreeTables();
 }
 
 // During encoding, every ring byte below 59 that input has reached is
