@@ -2,8 +2,8 @@
 // length coded with the adaptive model, each distance with the fixed prefix
 // code. Only the match found at the position where a symbol starts is used;
 // the positions a match covers are only placed in their trees, two
-// neighbours at a time where the two walks cannot meet, which gives the same
-// trees as one after the other and so the same bytes.
+// neighbours at a time, which gives the same trees as one after the other
+// and so the same bytes.
 #pragma once
 
 #include "lzh/lzh_bits.h"
@@ -95,17 +95,20 @@ template <class Source, class Sink> void Encode(TLZH& codec, Source& in, Sink& o
             }
             const int last = tree.MatchLen;
             int i = 0;
-            auto advance = [&](std::uint8_t b) ZARVO_LZH_LAMBDA_INLINE {
-                tree.RemoveString(s);
+            auto advance = [&](std::uint8_t b, bool keep) ZARVO_LZH_LAMBDA_INLINE {
+                if (!keep) tree.RemoveString(s);
                 window[s] = b;
                 if (s < MaxMatch - 1) window[s + WindowSize] = b;
                 s = (s + 1) & WindowMask;
                 r = (r + 1) & WindowMask;
             };
             // Each position waits for the next, so that the two can be
-            // placed side by side when they go into different trees; one
-            // whose tree loses the position removed before the next goes in
-            // first, alone, as it would in order.
+            // placed side by side. The position that leaves between them
+            // must still be there for the first walk: when it is in the
+            // first one's tree, it leaves after both walks if the second
+            // goes into another tree, and otherwise the first goes in
+            // alone, as it would in order. (Its byte is replaced before
+            // the walks, but no walk reads a node's first byte.)
             int waiting = -1;
             auto place = [&](bool match) ZARVO_LZH_LAMBDA_INLINE {
                 if (match)
@@ -116,23 +119,27 @@ template <class Source, class Sink> void Encode(TLZH& codec, Source& in, Sink& o
             };
             while (i < last) {
                 if (!in.Get(c)) break;
-                if (waiting >= 0 && tree.InTree(s) && window[s] == window[waiting]) place(false);
-                advance(c);
+                const int leaving = s;
+                bool late = false;
+                if (waiting >= 0 && tree.InTree(s) && window[s] == window[waiting]) {
+                    if (window[(r + 1) & WindowMask] != window[waiting])
+                        late = true;
+                    else
+                        place(false);
+                }
+                advance(c, late);
                 ++i;
                 const bool lastOne = i == last;
-                if (waiting < 0) {
-                    waiting = r;
-                } else if (window[waiting] != window[r]) {
+                if (waiting >= 0) {
                     if (lastOne)
                         tree.PlaceStringPair<true>(waiting, r);
                     else
                         tree.PlaceStringPair<false>(waiting, r);
+                    if (late) tree.RemoveString(leaving);
                     waiting = -1;
                     continue;
-                } else {
-                    place(false);
-                    waiting = r;
                 }
+                waiting = r;
                 if (lastOne) place(true);
             }
             // The input ended with one waiting.
