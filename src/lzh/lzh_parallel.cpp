@@ -65,35 +65,41 @@ void ShareFinder::Search(std::int64_t k, std::int64_t avail) noexcept
         }
         for (int i = 0; i < n;) {
             const std::int64_t p0 = from + own[i];
-            RemoveDue(t, p0);
             const int pos0 = RingPos(p0);
-            if (i + 1 < n) {
-                // Two of our positions are searched side by side. Those of
-                // ours that leave between them go before both walks when
-                // none is in the first one's tree; when all are and the
-                // second one's tree is another, they go after both.
-                const std::int64_t p1 = from + own[i + 1];
-                const int pos1 = RingPos(p1);
-                const std::uint8_t b0 = r[pos0];
-                bool before = true, after = r[pos1] != b0;
-                for (std::int64_t j = head; j != tail && queue[j & QueueMask] + Lifetime <= p1; ++j) {
-                    const bool inFirst = r[RingPos(queue[j & QueueMask])] == b0;
-                    before &= !inFirst;
-                    after &= inFirst;
-                }
-                if (before | after) {
-                    if (before) RemoveDue(t, p1);
-                    t.FindStringPair(pos0, pos1, found[p0 - begin], found[p1 - begin]);
-                    RemoveDue(t, p1);
-                    Push(p0);
-                    Push(p1);
-                    i += 2;
-                    continue;
-                }
+            const std::uint8_t b0 = r[pos0];
+            const bool single = i + 1 == n;
+            const std::int64_t p1 = single ? p0 : from + own[i + 1];
+            const int pos1 = RingPos(p1);
+            // Ours that leave before the second go out in one pass, except
+            // those of the first one's tree that leave after the first goes
+            // in: they go after its walk.
+            int late = 0;
+            for (; head != tail && Oldest() + Lifetime <= p1; ++head) {
+                const std::int64_t x = Oldest();
+                const int at = RingPos(x);
+                const bool after = (x + Lifetime > p0) & (r[at] == b0);
+                lateOnes[late] = static_cast<std::int16_t>(at);
+                late += after;
+                if (!after) t.RemoveString(at);
             }
-            found[p0 - begin] = t.FindString(pos0);
+            if (single) {
+                found[p0 - begin] = t.FindString(pos0);
+                Push(p0);
+                break;
+            }
+            // The two are searched side by side, unless they share a tree
+            // that loses a position between them.
+            if (late == 0 || r[pos1] != b0) [[likely]] {
+                t.FindStringPair(pos0, pos1, found[p0 - begin], found[p1 - begin]);
+                for (int j = 0; j < late; ++j) t.RemoveString(lateOnes[j]);
+            } else {
+                found[p0 - begin] = t.FindString(pos0);
+                for (int j = 0; j < late; ++j) t.RemoveString(lateOnes[j]);
+                found[p1 - begin] = t.FindString(pos1);
+            }
             Push(p0);
-            ++i;
+            Push(p1);
+            i += 2;
         }
     }
 }

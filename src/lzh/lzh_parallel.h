@@ -194,17 +194,12 @@ private:
     std::unique_ptr<std::int32_t[]> queue{new std::int32_t[Ring]};
     std::int64_t head = 0, tail = 0;
     std::int32_t own[Block]; // our positions of the block being searched
+    // Those of ours that leave between two searched side by side but must
+    // wait for the first one's walk (at most the block's length).
+    std::int16_t lateOnes[Block];
 
     void Push(std::int64_t p) noexcept { queue[(tail++) & QueueMask] = static_cast<std::int32_t>(p); }
-    std::int64_t Oldest(std::int64_t i) const noexcept { return queue[(head + i) & QueueMask]; }
-    // Takes out our positions that leave before p goes in.
-    ZARVO_LZH_INLINE void RemoveDue(Tree& t, std::int64_t p) noexcept
-    {
-        while (head != tail && Oldest(0) + Lifetime <= p) {
-            t.RemoveString(RingPos(Oldest(0)));
-            ++head;
-        }
-    }
+    std::int64_t Oldest() const noexcept { return queue[head & QueueMask]; }
     std::int64_t filled = 0; // input bytes in the ring so far
     bool ended = false;
 };
