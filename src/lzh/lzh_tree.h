@@ -245,7 +245,7 @@ private:
             for (;;) {
                 const bool doneA = a.Step();
                 if (doneA && b.p == a.p && parent[a.p] == None) [[unlikely]] {
-                    b = Descent<MatchB>(*this);
+                    b.best = 0;
                     b.Start(Pos1);
                     runA = false;
                     break;
