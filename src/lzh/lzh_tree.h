@@ -155,7 +155,7 @@ public:
     {
         Descent<true> d(*this);
         if (d.Start(Pos)) d.Run();
-        return d.best;
+        return d.Found();
     }
 
     // Inserts a position whose match nobody asks for.
@@ -245,7 +245,7 @@ private:
             for (;;) {
                 const bool doneA = a.Step();
                 if (doneA && b.p == a.p && parent[a.p] == None) [[unlikely]] {
-                    b.best = 0;
+                    b.best = Descent<MatchB>::NoMatch;
                     b.Start(Pos1);
                     runA = false;
                     break;
@@ -260,8 +260,8 @@ private:
         }
         if (runA) a.Run();
         if (runB) b.Run();
-        if constexpr (MatchA) *Best0 = a.best;
-        if constexpr (MatchB) *Best1 = b.best;
+        if constexpr (MatchA) *Best0 = a.Found();
+        if constexpr (MatchB) *Best1 = b.Found();
     }
 
     // One insertion in progress: the walk down the tree of the key's first
@@ -275,7 +275,13 @@ private:
         std::int64_t pos;        // the key's position
         std::int64_t p;          // the node compared next
         std::uint64_t keyWord;   // key bytes 1..8, most significant first
-        std::uint32_t best = 0;  // the best match so far (see Step)
+        // The best match so far as FindString packs it but with the length
+        // less one, starting at a value that only matches of MinMatch bytes
+        // or more exceed.
+        static constexpr std::uint32_t NoMatch = std::uint32_t(MinMatch - 2) << 12 | WindowMask;
+        std::uint32_t best = NoMatch;
+
+        std::uint32_t Found() const noexcept { return best == NoMatch ? 0 : best + (1u << 12); }
 
         explicit Descent(BasicMatchTree& t) noexcept : left(t.left), right(t.right), parent(t.parent), window(t.window) {}
 
@@ -308,18 +314,18 @@ private:
             bool greater;
             std::int64_t next = PickGreater(keyWord, nodeWord, l, r, greater);
             int i = 0;
+            std::uint32_t shorter = 0; // the match's length less one, << 12
             if (keyWord == nodeWord) [[unlikely]] {
                 i = CompareStrings(window + pos, window + node, greater);
                 next = l ^ ((l ^ r) & -std::int64_t{greater});
+                shorter = std::uint32_t(i - 1) << 12;
             } else if constexpr (Match) {
-                i = 1 + std::countl_zero(keyWord ^ nodeWord) / 8;
+                shorter = std::uint32_t(std::countl_zero(keyWord ^ nodeWord) & ~7) << 9;
             }
             if constexpr (Match) {
-                // Longer wins, then the smaller distance code; 0 while no
-                // candidate agrees in 3 bytes or more.
-                const auto d = static_cast<std::uint32_t>(((pos - node) & WindowMask) - 1);
-                const std::uint32_t candidate =
-                    ((std::uint32_t(i) << 12) | (WindowMask - d)) & (0u - std::uint32_t(i >= MinMatch));
+                // Longer wins, then the smaller distance code (4095 less
+                // it is the distance back, modulo the window).
+                const std::uint32_t candidate = shorter | static_cast<std::uint32_t>((node - pos) & WindowMask);
                 best = candidate > best ? candidate : best;
             }
             if (i == MaxMatch) [[unlikely]] {
