@@ -92,6 +92,9 @@ const ParallelCase kCases[] = {
     {"random_32768", [] { return RandomBytes(32768, 5); }},
     {"random_32769", [] { return RandomBytes(32769, 6); }},
     {"few_values_65536", [] { return RandomBytes(65536, 7, 3); }},
+    // Two letters: the position leaving the window often shares its tree
+    // with both of the next two inserted, so it must leave between them.
+    {"two_values_10000", [] { return RandomBytes(10000, 15, 2); }},
     {"runs_then_text", [] {
          Bytes runs;
          for (int i = 0; i < 300; ++i) runs.insert(runs.end(), static_cast<std::size_t>(1 + i % 97), static_cast<std::uint8_t>('a' + i % 5));
