@@ -323,8 +323,9 @@ private:
                 shorter = std::uint32_t(std::countl_zero(keyWord ^ nodeWord) & ~7) << 9;
             }
             if constexpr (Match) {
-                // Longer wins, then the smaller distance code (4095 less
-                // it is the distance back, modulo the window).
+                // Longer wins, then the nearer node: the low bits, 4095
+                // less the distance code, are the node's position less the
+                // key's modulo the window, larger for a nearer node.
                 const std::uint32_t candidate = shorter | static_cast<std::uint32_t>((node - pos) & WindowMask);
                 best = candidate > best ? candidate : best;
             }
