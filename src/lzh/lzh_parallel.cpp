@@ -126,12 +126,8 @@ void SearchShared(ParallelShare& share, std::vector<std::unique_ptr<ShareFinder>
             share.changed.wait(guard, [&] {
                 if (share.stop) return true;
                 f = share.Pick(from);
-                if (f >= 0) return true;
-                // Done once every finder has searched all the input.
-                if (!share.ended) return false;
-                for (const std::int64_t n : share.next)
-                    if (n * share.chunkSize < share.avail) return false;
-                return true;
+                // Done once every finder has searched the last chunk.
+                return f >= 0 || (share.ended && share.Searched((share.avail - 1) / share.chunkSize));
             });
             if (share.stop || f < 0) return;
             k = share.Take(f);

@@ -308,8 +308,9 @@ void EncodeShared(TLZH& codec, Source& in, Sink& out, std::int32_t& Count, int T
             {
                 std::unique_lock guard(share.lock);
                 share.changed.wait(guard, [&] {
-                    f = share.Searched(coded) ? -1 : share.Pick(0);
-                    return f >= 0 || share.Searched(coded);
+                    const bool codable = share.Searched(coded);
+                    f = codable ? -1 : share.Pick(0);
+                    return codable || f >= 0;
                 });
                 if (f >= 0) k = share.Take(f);
             }
