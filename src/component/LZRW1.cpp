@@ -173,6 +173,22 @@ public:
         return Refill(b);
     }
 
+    // Up to n bytes, fewer only at the end: what the buffer holds is copied
+    // at once, and each refill takes its first byte through LzhRead as Get
+    // does.
+    std::size_t Take(std::uint8_t* to, std::size_t n)
+    {
+        std::size_t k = 0;
+        for (;;) {
+            const std::size_t here = std::min(n - k, static_cast<std::size_t>(std::max<std::ptrdiff_t>(end - p, 0)));
+            if (here != 0) std::memcpy(to + k, p, here);
+            p += here;
+            k += here;
+            if (k == n || !Refill(to[k])) return k;
+            ++k;
+        }
+    }
+
     // Writes the reader's position back into the component.
     void Sync() { c.FLzhInPos = static_cast<std::uint16_t>(p - c.FLzhInBuf + 1); }
 

@@ -4,14 +4,30 @@
 // hot loops hold them in registers. A source or sink is any type with
 //   bool Get(std::uint8_t& b)   -- false at the end, and again on every later call
 //   void Put(std::uint8_t b)
-// called inline: no indirect call per byte.
+// called inline: no indirect call per byte. A source may also have
+//   std::size_t Take(std::uint8_t* to, std::size_t n)   -- n bytes, fewer only at the end
+// for readers that want many bytes at once.
 #pragma once
 
 #include "lzh/lzh_format.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace zarvo::lzh {
+
+// Up to n bytes from in, fewer only at its end: through Take when the source
+// has it, else a byte at a time.
+template <class Source> std::size_t TakeBytes(Source& in, std::uint8_t* to, std::size_t n)
+{
+    if constexpr (requires { in.Take(to, n); }) {
+        return in.Take(to, n);
+    } else {
+        std::size_t k = 0;
+        while (k < n && in.Get(to[k])) ++k;
+        return k;
+    }
+}
 
 template <class Sink> class BitWriter {
 public:

@@ -259,9 +259,8 @@ void EncodeShared(TLZH& codec, Source& in, Sink& out, std::int32_t& Count, int T
         const std::int64_t C = share.chunkSize;
         // Reads chunk k into its slot; the caller's thread alone reads.
         auto read = [&](std::int64_t k) {
-            std::uint8_t* p = share.in.data() + share.Offset(k * C);
-            std::int64_t n = 0;
-            while (n < C && in.Get(p[n])) ++n;
+            const auto n = static_cast<std::int64_t>(
+                TakeBytes(in, share.in.data() + share.Offset(k * C), static_cast<std::size_t>(C)));
             {
                 std::lock_guard guard(share.lock);
                 share.avail += n;
@@ -342,6 +341,13 @@ template <class Source> struct PrefixedSource {
         b = *p++;
         return true;
     }
+    std::size_t Take(std::uint8_t* to, std::size_t n)
+    {
+        const std::size_t k = std::min(n, static_cast<std::size_t>(end - p));
+        std::memcpy(to, p, k);
+        p += k;
+        return k + (k < n ? TakeBytes(rest, to + k, n - k) : 0);
+    }
 };
 
 // Encode on Threads threads (the caller's among them), with the same result.
@@ -352,8 +358,7 @@ void EncodeParallel(TLZH& codec, Source& in, Sink& out, std::int32_t& Count, int
                     int ChunkSize = DefaultChunkSize)
 {
     std::uint8_t head[ShareFinder::MinInput];
-    std::size_t n = 0;
-    while (n < sizeof head && in.Get(head[n])) ++n;
+    const std::size_t n = TakeBytes(in, head, sizeof head);
     PrefixedSource<Source> source{head, head + n, in};
     if (n < sizeof head)
         Encode(codec, source, out, Count);
