@@ -135,15 +135,13 @@ public:
     static constexpr std::int64_t MinInput = 2 * WindowSize;
 
     ShareFinder(ParallelShare& Share, int Index)
-        : share(Share), index(Index),
-          ring(new std::uint8_t[Ring + Mirror]()), left(new std::int16_t[Ring + 1]()),
-          parent(new std::int16_t[Ring + 1]()), right(new std::int16_t[Ring + 1 + 256]()),
-          tree(ring.get(), left.get(), parent.get(), right.get())
+        : share(Share), index(Index), tables(new std::int16_t[TableEntries]()), tree(tables.get()),
+          ring(tree.Window())
     {
         tree.ResetTree();
         // The window before the input holds spaces, as the encoder's does.
-        std::memset(ring.get(), ' ', FirstCodePos);
-        std::memcpy(ring.get() + Ring, ring.get(), Mirror);
+        std::memset(ring, ' ', FirstCodePos);
+        std::memcpy(ring + Ring, ring, Mirror);
     }
 
     // Searches chunk k, whose successor has been read unless the input
@@ -161,7 +159,10 @@ public:
     void SearchTaken(std::int64_t k, std::int64_t avail) noexcept;
 
 private:
-    using Tree = BasicMatchTree<Ring>;
+    // The link tables and the ring in one block, a whole number of cache
+    // lines apart (the right links hold the roots too).
+    static constexpr std::ptrdiff_t Stride = (Ring + 1 + 256 + 31) / 32 * 32;
+    using Tree = BasicMatchTree<Ring, Stride>;
     static constexpr int RingMask = Ring - 1;
     // Bytes mirrored behind the ring, so that a string read from near its
     // end runs on without wrapping.
@@ -179,13 +180,13 @@ private:
     // before it.
     void End(std::int64_t avail) noexcept;
 
+    static constexpr std::ptrdiff_t TableEntries = 3 * Stride + (Ring + Mirror + 1) / 2;
+
     ParallelShare& share;
     const int index;
-    std::unique_ptr<std::uint8_t[]> ring;
-    std::unique_ptr<std::int16_t[]> left;
-    std::unique_ptr<std::int16_t[]> parent;
-    std::unique_ptr<std::int16_t[]> right;
+    std::unique_ptr<std::int16_t[]> tables;
     Tree tree;
+    std::uint8_t* const ring; // in tables
     std::uint8_t owned[256] = {};
     // Our positions in the trees, oldest first (at most the window's 4096):
     // each leaves Lifetime steps after it went in. Removing only these

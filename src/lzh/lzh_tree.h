@@ -11,6 +11,7 @@
 #include "lzh/lzh_format.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -105,18 +106,61 @@ ZARVO_LZH_INLINE std::int64_t Pick(bool c, std::int64_t a, std::int64_t b) noexc
 #endif
 }
 
+// Where a match tree's four tables lie. With Stride 0 each has a pointer of
+// its own. Otherwise they lie in one block: the left links, the parents
+// Stride entries on, the right links another Stride on, then the window's
+// bytes. Code that reaches all four then needs one register for them, which
+// leaves the walks more room; so the other three are worked out from the
+// left links at each use rather than kept.
+template <std::ptrdiff_t Stride> struct TreeTables {
+    std::uint8_t* window;
+    std::int16_t* left;
+    std::int16_t* parent;
+    std::int16_t* right;
+
+    ZARVO_LZH_INLINE std::int16_t* Lefts() const noexcept { return left; }
+    ZARVO_LZH_INLINE std::int16_t* Parents() const noexcept
+    {
+        if constexpr (Stride == 0)
+            return parent;
+        else
+            return left + Stride;
+    }
+    ZARVO_LZH_INLINE std::int16_t* Rights() const noexcept
+    {
+        if constexpr (Stride == 0)
+            return right;
+        else
+            return left + 2 * Stride;
+    }
+    ZARVO_LZH_INLINE std::uint8_t* Bytes() const noexcept
+    {
+        if constexpr (Stride == 0)
+            return window;
+        else
+            return reinterpret_cast<std::uint8_t*>(left + 3 * Stride);
+    }
+};
+
 // Slots is the number of positions the link tables index: the window's
 // size for the encoder, more for a finder that reads ahead of it (positions
 // are then kept modulo Slots and bytes stay in place for longer). The empty
-// link is Slots and the root of byte b is Slots + 1 + b.
-template <int Slots> class BasicMatchTree {
+// link is Slots and the root of byte b is Slots + 1 + b. Stride says where
+// the tables lie, as for TreeTables.
+template <int Slots, std::ptrdiff_t Stride = 0> class BasicMatchTree {
 public:
     static constexpr int None = Slots;
     static constexpr int Roots = Slots + 1;
 
     BasicMatchTree(std::uint8_t* Window, std::int16_t* LeftChild, std::int16_t* TreeParent,
               std::int16_t* RightChild) noexcept
-        : window(Window), left(LeftChild), parent(TreeParent), right(RightChild)
+        : at{Window, LeftChild, TreeParent, RightChild}
+    {
+    }
+    // The tables of one block laid out as TreeTables describes.
+    explicit BasicMatchTree(std::int16_t* Block) noexcept
+        requires(Stride != 0)
+        : BasicMatchTree(reinterpret_cast<std::uint8_t*>(Block + 3 * Stride), Block, Block + Stride, Block + 2 * Stride)
     {
     }
     explicit BasicMatchTree(const Fields& f) noexcept
@@ -129,7 +173,7 @@ public:
     std::int16_t MatchLen = 0;
     std::int16_t MatchDist = 0;
 
-    std::uint8_t* Window() const noexcept { return window; }
+    std::uint8_t* Window() const noexcept { return at.Bytes(); }
 
     // Sets MatchLen and MatchDist from a match packed as FindString packs it.
     void TakeMatch(std::uint32_t best) noexcept
@@ -137,10 +181,12 @@ public:
         MatchLen = static_cast<std::int16_t>(best >> 12);
         if (best != 0) MatchDist = static_cast<std::int16_t>(WindowMask - (best & WindowMask));
     }
-    bool InTree(int Pos) const noexcept { return parent[Pos] != None; }
+    bool InTree(int Pos) const noexcept { return at.Parents()[Pos] != None; }
 
     void ResetTree() noexcept
     {
+        std::int16_t* const right = at.Rights();
+        std::int16_t* const parent = at.Parents();
         for (int i = Roots; i < Roots + 256; ++i) right[i] = None;
         right[None] = None;
         for (int i = 0; i <= None; ++i) parent[i] = None;
@@ -189,6 +235,9 @@ public:
     // right[None] kept at None so that it also ends a walk down the right.
     ZARVO_LZH_INLINE void RemoveString(int Pos) noexcept
     {
+        std::int16_t* const left = at.Lefts();
+        std::int16_t* const right = at.Rights();
+        std::int16_t* const parent = at.Parents();
         const std::int64_t p = Pos;
         const std::int64_t pp = static_cast<std::uint16_t>(parent[p]);
         if (pp == None) return;
@@ -244,7 +293,7 @@ private:
         if (runA && runB) {
             for (;;) {
                 const bool doneA = a.Step();
-                if (doneA && b.p == a.p && parent[a.p] == None) [[unlikely]] {
+                if (doneA && b.p == a.p && at.Parents()[a.p] == None) [[unlikely]] {
                     b.best = Descent<MatchB>::NoMatch;
                     b.Start(Pos1);
                     runA = false;
@@ -268,10 +317,7 @@ private:
     // byte to the empty link where the key goes. With Match false the walk
     // only places the key and keeps no match.
     template <bool Match> struct Descent {
-        std::int16_t* left;
-        std::int16_t* right;
-        std::int16_t* parent;
-        const std::uint8_t* window;
+        TreeTables<Stride> at;
         std::int64_t pos;        // the key's position
         std::int64_t p;          // the node compared next
         std::uint64_t keyWord;   // key bytes 1..8, most significant first
@@ -283,23 +329,23 @@ private:
 
         std::uint32_t Found() const noexcept { return best == NoMatch ? 0 : best + (1u << 12); }
 
-        explicit Descent(BasicMatchTree& t) noexcept : left(t.left), right(t.right), parent(t.parent), window(t.window) {}
+        explicit Descent(BasicMatchTree& t) noexcept : at(t.at) {}
 
         // Clears the key's links and takes the root's link. False when the
         // tree was empty: the key is then already in place.
         ZARVO_LZH_INLINE bool Start(std::int64_t Pos) noexcept
         {
             pos = Pos;
-            right[Pos] = None;
-            left[Pos] = None;
-            const std::int64_t root = Roots + window[Pos];
-            p = static_cast<std::uint16_t>(right[root]);
+            at.Rights()[Pos] = None;
+            at.Lefts()[Pos] = None;
+            const std::int64_t root = Roots + at.Bytes()[Pos];
+            p = static_cast<std::uint16_t>(at.Rights()[root]);
             if (p == None) {
-                right[root] = static_cast<std::int16_t>(Pos);
-                parent[Pos] = static_cast<std::int16_t>(root);
+                at.Rights()[root] = static_cast<std::int16_t>(Pos);
+                at.Parents()[Pos] = static_cast<std::int16_t>(root);
                 return false;
             }
-            keyWord = BigEndian64(window + Pos + 1);
+            keyWord = BigEndian64(at.Bytes() + Pos + 1);
             return true;
         }
 
@@ -308,15 +354,15 @@ private:
         ZARVO_LZH_INLINE bool Step() noexcept
         {
             const std::int64_t node = p;
-            const std::int64_t l = static_cast<std::uint16_t>(left[node]);
-            const std::int64_t r = static_cast<std::uint16_t>(right[node]);
-            const std::uint64_t nodeWord = BigEndian64(window + node + 1);
+            const std::int64_t l = static_cast<std::uint16_t>(at.Lefts()[node]);
+            const std::int64_t r = static_cast<std::uint16_t>(at.Rights()[node]);
+            const std::uint64_t nodeWord = BigEndian64(at.Bytes() + node + 1);
             bool greater;
             std::int64_t next = PickGreater(keyWord, nodeWord, l, r, greater);
             int i = 0;
             std::uint32_t shorter = 0; // the match's length less one, << 12
             if (keyWord == nodeWord) [[unlikely]] {
-                i = CompareStrings(window + pos, window + node, greater);
+                i = CompareStrings(at.Bytes() + pos, at.Bytes() + node, greater);
                 next = l ^ ((l ^ r) & -std::int64_t{greater});
                 shorter = std::uint32_t(i - 1) << 12;
             } else if constexpr (Match) {
@@ -334,8 +380,8 @@ private:
                 return true;
             }
             if (next == None) {
-                SideOf(greater, left, right)[node] = static_cast<std::int16_t>(pos);
-                parent[pos] = static_cast<std::int16_t>(node);
+                SideOf(greater, at.Lefts(), at.Rights())[node] = static_cast<std::int16_t>(pos);
+                at.Parents()[pos] = static_cast<std::int16_t>(node);
                 return true;
             }
             p = next;
@@ -346,16 +392,16 @@ private:
         // leaves the tree.
         void Replace(std::int64_t q) noexcept
         {
-            const std::int64_t ql = static_cast<std::uint16_t>(left[q]);
-            const std::int64_t qr = static_cast<std::uint16_t>(right[q]);
-            const std::int64_t qp = static_cast<std::uint16_t>(parent[q]);
-            parent[pos] = static_cast<std::int16_t>(qp);
-            left[pos] = static_cast<std::int16_t>(ql);
-            right[pos] = static_cast<std::int16_t>(qr);
-            parent[ql] = static_cast<std::int16_t>(pos);
-            parent[qr] = static_cast<std::int16_t>(pos);
-            SideOf(right[qp] == q, left, right)[qp] = static_cast<std::int16_t>(pos);
-            parent[q] = None;
+            const std::int64_t ql = static_cast<std::uint16_t>(at.Lefts()[q]);
+            const std::int64_t qr = static_cast<std::uint16_t>(at.Rights()[q]);
+            const std::int64_t qp = static_cast<std::uint16_t>(at.Parents()[q]);
+            at.Parents()[pos] = static_cast<std::int16_t>(qp);
+            at.Lefts()[pos] = static_cast<std::int16_t>(ql);
+            at.Rights()[pos] = static_cast<std::int16_t>(qr);
+            at.Parents()[ql] = static_cast<std::int16_t>(pos);
+            at.Parents()[qr] = static_cast<std::int16_t>(pos);
+            SideOf(at.Rights()[qp] == q, at.Lefts(), at.Rights())[qp] = static_cast<std::int16_t>(pos);
+            at.Parents()[q] = None;
         }
 
         ZARVO_LZH_INLINE void Run() noexcept
@@ -365,10 +411,7 @@ private:
         }
     };
 
-    std::uint8_t* window;
-    std::int16_t* left;
-    std::int16_t* parent;
-    std::int16_t* right;
+    TreeTables<Stride> at;
 };
 
 using MatchTree = BasicMatchTree<WindowSize>;
