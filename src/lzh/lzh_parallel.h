@@ -278,26 +278,41 @@ void EncodeShared(TLZH& codec, Source& in, Sink& out, std::int32_t& Count, int T
 
         std::int64_t a = 0; // the coding position
         std::int16_t matchLen = 0, matchDist = 0;
-        // Codes chunk k, whose matches are all found.
+        std::uint32_t* matches[MaxFinders];
+        for (int f = 0; f < finders; ++f) matches[f] = share.match[static_cast<std::size_t>(f)].get();
+        // Codes chunk k, whose matches are all found. What the loop reads is
+        // taken into locals first: the sink's byte stores could alias it all,
+        // and the chunk's positions lie at one distance from their slots in
+        // the ring, so no position is reduced modulo the ring.
         auto code = [&](std::int64_t k) {
-            const std::int64_t end = std::min((k + 1) * C, share.avail);
-            while (a < end) {
-                const std::size_t at = share.Offset(a);
-                const std::uint8_t first = share.in[at];
-                const std::uint32_t best = share.match[share.owner[first]][at];
-                std::int64_t len = best >> 12;
-                if (share.ended && len > share.avail - a) len = share.avail - a;
+            const std::int64_t avail = share.avail;
+            const bool ended = share.ended;
+            const std::int64_t end = std::min((k + 1) * C, avail);
+            const std::uint8_t* const ring = share.in.data();
+            const std::uint8_t* const owner = share.owner;
+            const std::int64_t shift = static_cast<std::int64_t>(share.Offset(k * C)) - k * C;
+            std::int64_t at = a;
+            std::int64_t len = matchLen;
+            std::int16_t dist = matchDist;
+            while (at < end) {
+                const auto slot = static_cast<std::size_t>(at + shift);
+                const std::uint8_t first = ring[slot];
+                const std::uint32_t best = matches[owner[first]][slot];
+                len = best >> 12;
+                if (ended && len > avail - at) len = avail - at;
                 if (len <= 2) {
                     len = 1;
                     WriteSymbol(model, bits, first);
                 } else {
-                    matchDist = static_cast<std::int16_t>(WindowMask - (best & WindowMask));
+                    dist = static_cast<std::int16_t>(WindowMask - (best & WindowMask));
                     WriteSymbol(model, bits, static_cast<int>(len) + 253);
-                    WriteDistance(bits, matchDist);
+                    WriteDistance(bits, dist);
                 }
-                matchLen = static_cast<std::int16_t>(len);
-                a += len;
+                at += len;
             }
+            a = at;
+            matchLen = static_cast<std::int16_t>(len);
+            matchDist = dist;
         };
         // Coding comes first: the chunks wait in the ring until they are
         // coded. With nothing to code, this thread searches like a worker.
