@@ -7,7 +7,7 @@ namespace zarvo::lzh {
 
 void ShareFinder::Fill(std::int64_t upTo) noexcept
 {
-    std::uint8_t* const r = ring;
+    std::uint8_t* const r = tree.Window();
     while (filled < upTo) {
         // A stretch within one chunk of the share and one lap of the ring.
         const std::uint8_t* from = share.in.data() + share.Offset(filled);
@@ -22,7 +22,7 @@ void ShareFinder::Fill(std::int64_t upTo) noexcept
 
 void ShareFinder::End(std::int64_t avail) noexcept
 {
-    std::uint8_t* const r = ring;
+    std::uint8_t* const r = tree.Window();
     for (int i = 0; i < MaxMatch; ++i) {
         const int at = RingPos(avail + i);
         const std::uint8_t b = r[(at - WindowSize) & RingMask];
@@ -35,7 +35,7 @@ void ShareFinder::End(std::int64_t avail) noexcept
 void ShareFinder::Search(std::int64_t k, std::int64_t avail) noexcept
 {
     Tree t = tree; // in registers for the loop
-    const std::uint8_t* const r = t.Window(); // the ring, from the same base as the tables
+    const std::uint8_t* const r = t.Window(); // the ring, from the same base as the links
     const std::int64_t begin = k * share.chunkSize;
     const std::int64_t end = std::min(begin + share.chunkSize, avail);
     if (begin >= end) return;

@@ -135,11 +135,11 @@ public:
     static constexpr std::int64_t MinInput = 2 * WindowSize;
 
     ShareFinder(ParallelShare& Share, int Index)
-        : share(Share), index(Index), tables(new std::int16_t[TableEntries]()), tree(tables.get()),
-          ring(tree.Window())
+        : share(Share), index(Index), tables(new std::int16_t[TableEntries]()), tree(tables.get())
     {
         tree.ResetTree();
         // The window before the input holds spaces, as the encoder's does.
+        std::uint8_t* const ring = tree.Window();
         std::memset(ring, ' ', FirstCodePos);
         std::memcpy(ring + Ring, ring, Mirror);
     }
@@ -160,7 +160,8 @@ public:
 
 private:
     // The link tables and the ring in one block, a whole number of cache
-    // lines apart (the right links hold the roots too).
+    // lines apart (the right links hold the roots too); the ring is the
+    // tree's window.
     static constexpr std::ptrdiff_t Stride = (Ring + 1 + 256 + 31) / 32 * 32;
     using Tree = BasicMatchTree<Ring, Stride>;
     static constexpr int RingMask = Ring - 1;
@@ -184,9 +185,8 @@ private:
 
     ParallelShare& share;
     const int index;
-    std::unique_ptr<std::int16_t[]> tables;
+    std::unique_ptr<std::int16_t[]> tables; // the tree's links, then the ring
     Tree tree;
-    std::uint8_t* const ring; // in tables
     std::uint8_t owned[256] = {};
     // Our positions in the trees, oldest first (at most the window's 4096):
     // each leaves Lifetime steps after it went in. Removing only these
