@@ -154,16 +154,18 @@ public:
 
     BasicMatchTree(std::uint8_t* Window, std::int16_t* LeftChild, std::int16_t* TreeParent,
               std::int16_t* RightChild) noexcept
+        requires(Stride == 0)
         : at{Window, LeftChild, TreeParent, RightChild}
     {
     }
     // The tables of one block laid out as TreeTables describes.
     explicit BasicMatchTree(std::int16_t* Block) noexcept
         requires(Stride != 0)
-        : BasicMatchTree(reinterpret_cast<std::uint8_t*>(Block + 3 * Stride), Block, Block + Stride, Block + 2 * Stride)
+        : at{reinterpret_cast<std::uint8_t*>(Block + 3 * Stride), Block, Block + Stride, Block + 2 * Stride}
     {
     }
     explicit BasicMatchTree(const Fields& f) noexcept
+        requires(Stride == 0)
         : BasicMatchTree(f.Window(), f.LeftChild(), f.TreeParent(), f.RightChild())
     {
     }
