@@ -394,16 +394,19 @@ private:
         // leaves the tree.
         void Replace(std::int64_t q) noexcept
         {
-            const std::int64_t ql = static_cast<std::uint16_t>(at.Lefts()[q]);
-            const std::int64_t qr = static_cast<std::uint16_t>(at.Rights()[q]);
-            const std::int64_t qp = static_cast<std::uint16_t>(at.Parents()[q]);
-            at.Parents()[pos] = static_cast<std::int16_t>(qp);
-            at.Lefts()[pos] = static_cast<std::int16_t>(ql);
-            at.Rights()[pos] = static_cast<std::int16_t>(qr);
-            at.Parents()[ql] = static_cast<std::int16_t>(pos);
-            at.Parents()[qr] = static_cast<std::int16_t>(pos);
-            SideOf(at.Rights()[qp] == q, at.Lefts(), at.Rights())[qp] = static_cast<std::int16_t>(pos);
-            at.Parents()[q] = None;
+            std::int16_t* const left = at.Lefts();
+            std::int16_t* const right = at.Rights();
+            std::int16_t* const parent = at.Parents();
+            const std::int64_t ql = static_cast<std::uint16_t>(left[q]);
+            const std::int64_t qr = static_cast<std::uint16_t>(right[q]);
+            const std::int64_t qp = static_cast<std::uint16_t>(parent[q]);
+            parent[pos] = static_cast<std::int16_t>(qp);
+            left[pos] = static_cast<std::int16_t>(ql);
+            right[pos] = static_cast<std::int16_t>(qr);
+            parent[ql] = static_cast<std::int16_t>(pos);
+            parent[qr] = static_cast<std::int16_t>(pos);
+            SideOf(right[qp] == q, left, right)[qp] = static_cast<std::int16_t>(pos);
+            parent[q] = None;
         }
 
         ZARVO_LZH_INLINE void Run() noexcept
