@@ -34,7 +34,7 @@ set(ZP_DEB_LIB_DEPENDS "${ZP_LIB_PACKAGE} (= ${ZP_DEB_VERSION})")
 
 set(CPACK_DEBIAN_ZARVOPAK_PACKAGE_NAME zarvopak)
 set(CPACK_DEBIAN_ZARVOPAK_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_ZARVOPAK_PACKAGE_DEPENDS "${ZP_DEB_LIB_DEPENDS}")
+# The tool carries its own copy of the core, so it needs no library package.
 set(CPACK_COMPONENT_ZARVOPAK_DESCRIPTION "packer for text files, command-line tool
 zarvopak packs text files into .ZarvoPak files and back, with the LZH codec
 (tighter) or the LZRW1/KH codec (faster), and tests, lists and unpacks them
