@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace zarvo {
@@ -83,6 +84,30 @@ TEST(LzhCallbacks, EncoderAsksAgainAfterTheEndOncePerItem)
     Channel seen;
     EXPECT_EQ(EncodeByCallbacks(FromString("abc"), count, z, &seen), (Bytes{0xF6, 0xFB, 0xBD, 0xE0}));
     EXPECT_EQ(seen.reads, 7);
+}
+
+TEST(LzhCallbacks, EncoderAsksAgainAfterTheEndOnceForEveryItemThatReachesIt)
+{
+    // The input's bytes, then one read more for each item from the one
+    // whose bytes reach past the end (from the first when the input is
+    // shorter than the look-ahead): counts of the encoder that read each
+    // item's bytes after coding it.
+    const Bytes text = ReadTestFile("alice29.txt");
+    struct Case {
+        bool run; // all 'a' rather than text
+        int size;
+        int reads;
+    };
+    for (const Case c : {Case{false, 59, 110}, Case{false, 60, 111}, Case{false, 61, 112}, Case{false, 200, 235},
+                         Case{false, 10000, 10026}, Case{true, 60, 62}, Case{true, 62, 64}, Case{true, 4097, 4099}}) {
+        Bytes input(text.begin() + 1000, text.begin() + 1000 + c.size);
+        if (c.run) std::fill(input.begin(), input.end(), 'a');
+        TLZH z;
+        std::int32_t count = -1;
+        Channel seen;
+        EXPECT_EQ(EncodeByCallbacks(input, count, z, &seen), Encode(input)) << c.size;
+        EXPECT_EQ(seen.reads, c.reads) << c.size << (c.run ? " run" : " text");
+    }
 }
 
 TEST(LzhCallbacks, DecodeReadsOnlyWhatItNeeds)
