@@ -246,13 +246,20 @@ public:
         const std::int64_t l = static_cast<std::uint16_t>(left[p]);
         const std::int64_t r = static_cast<std::uint16_t>(right[p]);
         const bool both = (l != None) & (r != None);
-        // The largest node under l, two steps down without a branch.
+        // The largest node under l, the first steps down without a branch:
+        // three in the encoder's trees, two in a finder's. A third step made
+        // the encoder 2-3% faster and the finders no faster; a fourth made
+        // both slower.
         std::int64_t q = Pick(both, l, None);
         std::int64_t n = static_cast<std::uint16_t>(right[q]);
         q = Pick(n != None, n, q);
         n = static_cast<std::uint16_t>(right[q]);
         q = Pick(n != None, n, q);
         n = static_cast<std::uint16_t>(right[q]);
+        if constexpr (Stride == 0) {
+            q = Pick(n != None, n, q);
+            n = static_cast<std::uint16_t>(right[q]);
+        }
         while (n != None) [[unlikely]] {
             q = n;
             n = static_cast<std::uint16_t>(right[q]);
