@@ -336,7 +336,17 @@ private:
         static constexpr std::uint32_t NoMatch = std::uint32_t(MinMatch - 2) << 12 | WindowMask;
         std::uint32_t best = NoMatch;
 
-        std::uint32_t Found() const noexcept { return best == NoMatch ? 0 : best + (1u << 12); }
+        std::uint32_t Found() const noexcept
+        {
+            // A finder stores every position's match, found or not, so the
+            // choice is made without a branch (about 2% of a two-thread
+            // pack); the encoder takes its match apart at once and branches
+            // on it there anyway.
+            if constexpr (Stride != 0)
+                return (best + (1u << 12)) & (std::uint32_t{0} - static_cast<std::uint32_t>(best != NoMatch));
+            else
+                return best == NoMatch ? 0 : best + (1u << 12);
+        }
 
         explicit Descent(BasicMatchTree& t) noexcept : at(t.at) {}
 
