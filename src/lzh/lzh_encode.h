@@ -15,41 +15,17 @@
 
 namespace zarvo::lzh {
 
-// A leaf deeper than 16 levels: its whole path goes out, 16 bits at a time.
-template <class Sink> void WriteLongCode(HuffModel& model, BitWriter<Sink>& bits, int Symbol)
-{
-    std::uint8_t path[SlotCount];
-    int n = 0;
-    for (int k = model.LeafOf(Symbol); k != RootSlot; k = model.ParentOf(k)) path[n++] = k & 1;
-    while (n > 0) {
-        const int take = n < 16 ? n : 16;
-        std::uint16_t word = 0;
-        for (int t = 0; t < take; ++t) word = static_cast<std::uint16_t>(word | (path[--n] << (15 - t)));
-        bits.PutBits(take, word);
-    }
-}
-
 // Writes the code of Symbol, its path from the root, and counts it.
 template <class Sink> ZARVO_LZH_INLINE void WriteSymbol(HuffModel& model, BitWriter<Sink>& bits, int Symbol)
 {
-    // The path from the leaf up; the bit nearest the root ends up on top.
-    std::int16_t path[16];
-    std::uint32_t code = 0;
-    int n = 0;
-    int k = model.LeafOf(Symbol);
-    do {
-        path[n] = static_cast<std::int16_t>(k);
-        code = (code >> 1) | (std::uint32_t(k & 1) << 31);
-        ++n;
-        k = model.ParentOf(k);
-    } while (k != RootSlot && n < 16);
-    if (k == RootSlot) {
-        bits.PutBits(n, static_cast<std::uint16_t>(code >> 16));
-        model.UpdateModelAlong(Symbol, path, 1, n);
-    } else {
-        WriteLongCode(model, bits, Symbol);
-        model.UpdateModel(Symbol);
+    std::uint64_t code;
+    const int n = model.CountAndCode(Symbol, code);
+    if (n <= 16) [[likely]] {
+        bits.PutBits(n, static_cast<std::uint16_t>(code >> 48));
+        return;
     }
+    for (int done = 0; done < n; done += 16)
+        bits.PutBits(n - done < 16 ? n - done : 16, static_cast<std::uint16_t>(code >> (48 - done)));
 }
 
 template <class Sink> ZARVO_LZH_INLINE void WriteDistance(BitWriter<Sink>& bits, int Dist)

@@ -75,6 +75,42 @@ public:
         ++weight[RootSlot]; // the sentinel above the root is never overtaken
     }
 
+    // Counts Symbol and returns the length of its code as it stood before:
+    // Code holds the code left-aligned, the bit nearest the root on top.
+    // One walk up from the leaf both reads the code and counts, since the
+    // counting leaves the path as it is until a slot overtakes its
+    // neighbour; from there the rest of the code is read first. A leaf d
+    // levels down needs a total weight of at least the (d + 2)nd Fibonacci
+    // number, and the total stays below 2^16, so d stays below 24.
+    ZARVO_LZH_INLINE int CountAndCode(int Symbol, std::uint64_t& Code) noexcept
+    {
+        int c = parent[LeafBase + Symbol];
+        std::uint64_t code = 0;
+        int n = 0;
+        if (weight[RootSlot] == WeightLimit) [[unlikely]] {
+            for (; c != RootSlot; c = parent[c], ++n) code = (code >> 1) | (std::uint64_t(c & 1) << 63);
+            UpdateModel(Symbol);
+            Code = code;
+            return n;
+        }
+        do {
+            code = (code >> 1) | (std::uint64_t(c & 1) << 63);
+            ++n;
+            const std::uint16_t k = ++weight[c];
+            if (k > weight[c + 1]) [[unlikely]] {
+                for (int u = parent[c]; u != RootSlot; u = parent[u], ++n)
+                    code = (code >> 1) | (std::uint64_t(u & 1) << 63);
+                CountUpFrom(parent[Reorder(c, k)]);
+                Code = code;
+                return n;
+            }
+            c = parent[c];
+        } while (c != RootSlot);
+        ++weight[RootSlot];
+        Code = code;
+        return n;
+    }
+
     void RebuildModel() noexcept
     {
         // Leaves to the bottom slots, in their order, weights halved rounding up.
