@@ -88,7 +88,7 @@ public:
         std::uint64_t code = 0;
         int n = 0;
         if (weight[RootSlot] == WeightLimit) [[unlikely]] {
-            for (; c != RootSlot; c = parent[c], ++n) code = (code >> 1) | (std::uint64_t(c & 1) << 63);
+            n = ReadUp(c, code);
             UpdateModel(Symbol);
             Code = code;
             return n;
@@ -98,8 +98,7 @@ public:
             ++n;
             const std::uint16_t k = ++weight[c];
             if (k > weight[c + 1]) [[unlikely]] {
-                for (int u = parent[c]; u != RootSlot; u = parent[u], ++n)
-                    code = (code >> 1) | (std::uint64_t(u & 1) << 63);
+                n += ReadUp(parent[c], code);
                 CountUpFrom(parent[Reorder(c, k)]);
                 Code = code;
                 return n;
@@ -159,6 +158,15 @@ private:
         if (j < LeafBase) parent[j + 1] = static_cast<std::int16_t>(c);
         child[c] = static_cast<std::int16_t>(j);
         return l;
+    }
+
+    // Puts the code bits of slot c and of the slots above it below the root
+    // on top of code, as CountAndCode collects them; returns their number.
+    int ReadUp(int c, std::uint64_t& code) const noexcept
+    {
+        int n = 0;
+        for (; c != RootSlot; c = parent[c], ++n) code = (code >> 1) | (std::uint64_t(c & 1) << 63);
+        return n;
     }
 
     // Counts slot c and everything above it up to the root.
