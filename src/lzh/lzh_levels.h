@@ -77,13 +77,8 @@ namespace lzh {
 inline void PricesOf(const HuffModel& model, LzhPrices& p) noexcept
 {
     auto depth = [&](int symbol) {
-        std::uint16_t n = 0;
-        int k = model.LeafOf(symbol);
-        do {
-            ++n;
-            k = model.ParentOf(k);
-        } while (k != RootSlot && n < 64);
-        return n;
+        std::uint64_t code = 0;
+        return static_cast<std::uint16_t>(model.ReadUp(model.LeafOf(symbol), code));
     };
     for (int b = 0; b < 256; ++b)
         p.Literal[b] = depth(b);

@@ -75,6 +75,15 @@ public:
         ++weight[RootSlot]; // the sentinel above the root is never overtaken
     }
 
+    // Puts the code bits of slot c and of the slots above it below the root
+    // on top of code, as CountAndCode collects them; returns their number.
+    int ReadUp(int c, std::uint64_t& code) const noexcept
+    {
+        int n = 0;
+        for (; c != RootSlot; c = parent[c], ++n) code = (code >> 1) | (std::uint64_t(c & 1) << 63);
+        return n;
+    }
+
     // Counts Symbol and returns the length of its code as it stood before:
     // Code holds the code left-aligned, the bit nearest the root on top.
     // One walk up from the leaf both reads the code and counts, since the
@@ -158,15 +167,6 @@ private:
         if (j < LeafBase) parent[j + 1] = static_cast<std::int16_t>(c);
         child[c] = static_cast<std::int16_t>(j);
         return l;
-    }
-
-    // Puts the code bits of slot c and of the slots above it below the root
-    // on top of code, as CountAndCode collects them; returns their number.
-    int ReadUp(int c, std::uint64_t& code) const noexcept
-    {
-        int n = 0;
-        for (; c != RootSlot; c = parent[c], ++n) code = (code >> 1) | (std::uint64_t(c & 1) << 63);
-        return n;
     }
 
     // Counts slot c and everything above it up to the root.
