@@ -1,9 +1,9 @@
 // The LZH encoder: greedy LZSS over the match tree, each literal or match
 // length coded with the adaptive model, each distance with the fixed prefix
 // code. Only the match found at the position where a symbol starts is used;
-// the positions a match covers are only placed in their trees, two
-// neighbours at a time, which gives the same trees as one after the other
-// and so the same bytes.
+// the positions a match covers are only placed in their trees, mostly next
+// to their neighbours in the order without a walk, which gives the same
+// trees as the walk and so the same bytes.
 #pragma once
 
 #include "lzh/lzh_bits.h"
@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace zarvo::lzh {
 
@@ -43,7 +45,11 @@ template <class Source, class Sink> void Encode(TLZH& codec, Source& in, Sink& o
         std::int32_t& sourceCount = run.SourceCount();
         sourceCount = 0;
         HuffModel model(run);
-        MatchTree tree(run);
+        // The order links of the tree: private to the encoder and not
+        // counted among the codec's tables.
+        std::unique_ptr<std::int16_t[]> order(new (std::nothrow) std::int16_t[2 * OrderedMatchTree::TableSize]());
+        if (!order) throw ElzhException("LZH : Cannot get memory for dictionary tables");
+        OrderedMatchTree tree(run, order.get(), order.get() + OrderedMatchTree::TableSize);
         BitWriter<Sink> bits(out, run);
         model.ResetModel();
         tree.ResetTree();
@@ -71,55 +77,20 @@ template <class Source, class Sink> void Encode(TLZH& codec, Source& in, Sink& o
             }
             const int last = tree.MatchLen;
             int i = 0;
-            auto advance = [&](std::uint8_t b, bool keep) ZARVO_LZH_LAMBDA_INLINE {
-                if (!keep) tree.RemoveString(s);
-                window[s] = b;
-                if (s < MaxMatch - 1) window[s + WindowSize] = b;
-                s = (s + 1) & WindowMask;
-                r = (r + 1) & WindowMask;
-            };
-            // Each position waits for the next, so that the two can be
-            // placed side by side. The position that leaves between them
-            // must still be there for the first walk: when it is in the
-            // first one's tree, it leaves after both walks if the second
-            // goes into another tree, and otherwise the first goes in
-            // alone, as it would in order. (Its byte is replaced before
-            // the walks, but no walk reads a node's first byte.)
-            int waiting = -1;
-            auto place = [&](bool match) ZARVO_LZH_LAMBDA_INLINE {
-                if (match)
-                    tree.InsertString(waiting);
-                else
-                    tree.PlaceString(waiting);
-                waiting = -1;
-            };
+            // The positions a match covers only go into the tree; the one
+            // after it starts the next symbol and needs its match.
             while (i < last) {
                 if (!in.Get(c)) break;
-                const int leaving = s;
-                bool late = false;
-                if (waiting >= 0 && tree.InTree(s) && window[s] == window[waiting]) {
-                    if (window[(r + 1) & WindowMask] != window[waiting])
-                        late = true;
-                    else
-                        place(false);
-                }
-                advance(c, late);
-                ++i;
-                const bool lastOne = i == last;
-                if (waiting >= 0) {
-                    if (lastOne)
-                        tree.PlaceStringPair<true>(waiting, r);
-                    else
-                        tree.PlaceStringPair<false>(waiting, r);
-                    if (late) tree.RemoveString(leaving);
-                    waiting = -1;
-                    continue;
-                }
-                waiting = r;
-                if (lastOne) place(true);
+                tree.RemoveString(s);
+                window[s] = c;
+                if (s < MaxMatch - 1) window[s + WindowSize] = c;
+                s = (s + 1) & WindowMask;
+                r = (r + 1) & WindowMask;
+                if (++i == last)
+                    tree.InsertString(r);
+                else
+                    tree.PlaceNext(r);
             }
-            // The input ended with one waiting.
-            if (waiting >= 0) place(true);
             sourceCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(sourceCount) + unsigned(i));
             while (i < last) {
                 ++i;

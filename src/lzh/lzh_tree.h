@@ -5,7 +5,9 @@
 // descent. The walk's direction is close to a coin toss at every node, so it
 // is taken with a conditional move rather than a branch, and two walks in
 // different trees can be stepped side by side to overlap their chains of
-// dependent loads. The decoder never uses this.
+// dependent loads. A position whose match nobody needs can skip the walk
+// when the tree also keeps its nodes in order (see PlaceNext). The decoder
+// never uses this.
 #pragma once
 
 #include "lzh/lzh_format.h"
@@ -117,6 +119,10 @@ template <std::ptrdiff_t Stride> struct TreeTables {
     std::int16_t* left;
     std::int16_t* parent;
     std::int16_t* right;
+    // Only in an ordered tree: each node's neighbours in the order of the
+    // strings, a root standing before the least node of its tree.
+    std::int16_t* lower = nullptr;
+    std::int16_t* higher = nullptr;
 
     ZARVO_LZH_INLINE std::int16_t* Lefts() const noexcept { return left; }
     ZARVO_LZH_INLINE std::int16_t* Parents() const noexcept
@@ -147,10 +153,15 @@ template <std::ptrdiff_t Stride> struct TreeTables {
 // are then kept modulo Slots and bytes stay in place for longer). The empty
 // link is Slots and the root of byte b is Slots + 1 + b. Stride says where
 // the tables lie, as for TreeTables.
-template <int Slots, std::ptrdiff_t Stride = 0> class BasicMatchTree {
+//
+// An Ordered tree also keeps its nodes in a list in the order of their
+// strings (two more tables of TableSize entries). That lets PlaceNext put a
+// position in without a walk, and a removal find a node's replacement at once.
+template <int Slots, std::ptrdiff_t Stride = 0, bool Ordered = false> class BasicMatchTree {
 public:
     static constexpr int None = Slots;
     static constexpr int Roots = Slots + 1;
+    static constexpr int TableSize = Roots + 256;
 
     BasicMatchTree(std::uint8_t* Window, std::int16_t* LeftChild, std::int16_t* TreeParent,
               std::int16_t* RightChild) noexcept
@@ -165,8 +176,14 @@ public:
     {
     }
     explicit BasicMatchTree(const Fields& f) noexcept
-        requires(Stride == 0)
+        requires(Stride == 0 && !Ordered)
         : BasicMatchTree(f.Window(), f.LeftChild(), f.TreeParent(), f.RightChild())
+    {
+    }
+    // Lower and Higher hold TableSize entries each.
+    BasicMatchTree(const Fields& f, std::int16_t* Lower, std::int16_t* Higher) noexcept
+        requires(Stride == 0 && Ordered)
+        : at{f.Window(), f.LeftChild(), f.TreeParent(), f.RightChild(), Lower, Higher}
     {
     }
 
@@ -192,6 +209,8 @@ public:
         for (int i = Roots; i < Roots + 256; ++i) right[i] = None;
         right[None] = None;
         for (int i = 0; i <= None; ++i) parent[i] = None;
+        if constexpr (Ordered)
+            for (int i = Roots; i < Roots + 256; ++i) at.higher[i] = None;
     }
 
     // Inserts Pos, in no tree yet, and finds its best match.
@@ -213,14 +232,38 @@ public:
         if (d.Start(Pos)) d.Run();
     }
 
-    // Inserts two positions, the first before the second, with their walks
-    // side by side. With Match the second one's match is kept, as
-    // InsertString would keep it.
-    template <bool Match> ZARVO_LZH_INLINE void PlaceStringPair(int Pos0, int Pos1) noexcept
+    // Inserts Pos right after Pos - 1, mostly without a walk. Shifted by one,
+    // Pos - 1's neighbours in the order bound Pos from both sides when they
+    // share its second byte: a string less than Pos - 1's that first differs
+    // from it at offset d >= 2 is, one byte on, less than Pos's and differs
+    // at d - 1. Between the two bounds there are mostly no nodes at all, or
+    // the place is found one node in from either bound. Inserting into a
+    // binary search tree between two neighbours has one place only: the
+    // lower one's right link when empty, else the higher one's left link. So
+    // the tree comes out as the walk would leave it.
+    ZARVO_LZH_INLINE void PlaceNext(int Pos) noexcept
+        requires(Ordered)
     {
-        std::uint32_t best1 = 0;
-        WalkPair<false, Match>(Pos0, Pos1, nullptr, &best1);
-        if constexpr (Match) TakeMatch(best1);
+        std::int16_t* const parent = at.Parents();
+        const std::uint8_t* const w = at.Bytes();
+        const std::int64_t last = (Pos - 1) & (Slots - 1);
+        const std::int64_t below = static_cast<std::uint16_t>(at.lower[last]);
+        const std::int64_t above = static_cast<std::uint16_t>(at.higher[last]);
+        const std::uint8_t first = w[Pos];
+        const std::int64_t lo = (below + 1) & (Slots - 1);
+        const std::int64_t hi = (above + 1) & (Slots - 1);
+        // A bound that does not hold is replaced by the end of the order on
+        // its side, and the walk along the order then starts from the other.
+        const bool loHolds = (below < Slots) && w[below + 1] == first && parent[lo] != None;
+        const bool hiHolds = (above < Slots) && w[above + 1] == first && parent[hi] != None;
+        if (loHolds & hiHolds) [[likely]] {
+            if (Between<true, true>(Pos, lo, hi)) return;
+        } else if (loHolds) {
+            if (Between<true, false>(Pos, lo, None)) return;
+        } else if (hiHolds) {
+            if (Between<false, true>(Pos, Roots + first, hi)) return;
+        }
+        PlaceString(Pos);
     }
 
     // FindString of two positions, the first before the second, side by side.
@@ -246,23 +289,33 @@ public:
         const std::int64_t l = static_cast<std::uint16_t>(left[p]);
         const std::int64_t r = static_cast<std::uint16_t>(right[p]);
         const bool both = (l != None) & (r != None);
-        // The largest node under l, the first steps down without a branch:
-        // three in the encoder's trees, two in a finder's. A third step made
-        // the encoder 2-3% faster and the finders no faster; a fourth made
-        // both slower.
-        std::int64_t q = Pick(both, l, None);
-        std::int64_t n = static_cast<std::uint16_t>(right[q]);
-        q = Pick(n != None, n, q);
-        n = static_cast<std::uint16_t>(right[q]);
-        q = Pick(n != None, n, q);
-        n = static_cast<std::uint16_t>(right[q]);
-        if constexpr (Stride == 0) {
+        std::int64_t q;
+        if constexpr (Ordered) {
+            // The largest node under l is p's neighbour below.
+            const std::int64_t below = static_cast<std::uint16_t>(at.lower[p]);
+            const std::int64_t above = static_cast<std::uint16_t>(at.higher[p]);
+            at.higher[below] = static_cast<std::int16_t>(above);
+            at.lower[above] = static_cast<std::int16_t>(below);
+            q = Pick(both, below, None);
+        } else {
+            // The largest node under l, the first steps down without a
+            // branch: three in the encoder's trees, two in a finder's. A
+            // third step made the encoder 2-3% faster and the finders no
+            // faster; a fourth made both slower.
+            q = Pick(both, l, None);
+            std::int64_t n = static_cast<std::uint16_t>(right[q]);
             q = Pick(n != None, n, q);
             n = static_cast<std::uint16_t>(right[q]);
-        }
-        while (n != None) [[unlikely]] {
-            q = n;
+            q = Pick(n != None, n, q);
             n = static_cast<std::uint16_t>(right[q]);
+            if constexpr (Stride == 0) {
+                q = Pick(n != None, n, q);
+                n = static_cast<std::uint16_t>(right[q]);
+            }
+            while (n != None) [[unlikely]] {
+                q = n;
+                n = static_cast<std::uint16_t>(right[q]);
+            }
         }
         // When it lies below l, it leaves its place to its left subtree and
         // takes l as its left child.
@@ -284,6 +337,53 @@ public:
     }
 
 private:
+    // Puts Pos into the order between lo and hi, which are known to bound
+    // it, when at most Tries nodes lie on the shorter way from a bound that
+    // is walked (Up from lo, Down from hi) to Pos's place. False, with
+    // nothing changed, when the place lies farther in.
+    template <bool Up, bool Down> ZARVO_LZH_INLINE bool Between(int Pos, std::int64_t lo, std::int64_t hi) noexcept
+    {
+        constexpr int Tries = 4;
+        const std::uint8_t* const w = at.Bytes();
+        for (int tries = 0;; ++tries) {
+            bool greater;
+            if constexpr (Up) {
+                const std::int64_t x = static_cast<std::uint16_t>(at.higher[lo]);
+                if (x == hi) break;
+                if (CompareStrings(w + Pos, w + x, greater) == MaxMatch) [[unlikely]]
+                    return ReplaceNode(at, Pos, x), true;
+                if (!greater) {
+                    hi = x;
+                    break;
+                }
+                lo = x;
+            }
+            if constexpr (Down) {
+                const std::int64_t x = static_cast<std::uint16_t>(at.lower[hi]);
+                if (x == lo) break;
+                if (CompareStrings(w + Pos, w + x, greater) == MaxMatch) [[unlikely]]
+                    return ReplaceNode(at, Pos, x), true;
+                if (greater) {
+                    lo = x;
+                    break;
+                }
+                hi = x;
+            }
+            if (tries == Tries - 1) [[unlikely]]
+                return false;
+        }
+        std::int16_t* const left = at.Lefts();
+        std::int16_t* const right = at.Rights();
+        left[Pos] = None;
+        right[Pos] = None;
+        const bool toRight = right[lo] == None;
+        const std::int64_t under = Pick(toRight, lo, hi);
+        SideOf(toRight, left, right)[under] = static_cast<std::int16_t>(Pos);
+        at.Parents()[Pos] = static_cast<std::int16_t>(under);
+        LinkBetween(at, Pos, lo, hi);
+        return true;
+    }
+
     // Two descents stepped side by side so that their chains of dependent
     // loads overlap. In one tree they give what one after the other gives:
     // both stand at the same depth after each step, and the first steps
@@ -329,7 +429,7 @@ private:
         TreeTables<Stride> at;
         std::int64_t pos;        // the key's position
         std::int64_t p;          // the node compared next
-        std::uint64_t keyWord;   // key bytes 1..8, most significant first
+        std::uint64_t keyWord = 0; // key bytes 1..8, most significant first
         // The best match so far as FindString packs it but with the length
         // less one, starting at a value that only matches of MinMatch bytes
         // or more exceed.
@@ -362,6 +462,7 @@ private:
             if (p == None) {
                 at.Rights()[root] = static_cast<std::int16_t>(Pos);
                 at.Parents()[Pos] = static_cast<std::int16_t>(root);
+                if constexpr (Ordered) LinkBetween(at, Pos, root, None);
                 return false;
             }
             keyWord = BigEndian64(at.Bytes() + Pos + 1);
@@ -370,6 +471,21 @@ private:
 
         // Compares the key with node p and moves on; true once the key is in
         // the tree.
+        // Counts node as a candidate for the match, without moving on.
+        ZARVO_LZH_INLINE void Consider(std::int64_t node) noexcept
+        {
+            const std::uint64_t nodeWord = BigEndian64(at.Bytes() + node + 1);
+            std::uint32_t shorter; // the match's length less one, << 12
+            if (keyWord == nodeWord) [[unlikely]] {
+                bool greater;
+                shorter = std::uint32_t(CompareStrings(at.Bytes() + pos, at.Bytes() + node, greater) - 1) << 12;
+            } else {
+                shorter = std::uint32_t(std::countl_zero(keyWord ^ nodeWord) & ~7) << 9;
+            }
+            const std::uint32_t candidate = shorter | static_cast<std::uint32_t>((node - pos) & WindowMask);
+            best = candidate > best ? candidate : best;
+        }
+
         ZARVO_LZH_INLINE bool Step() noexcept
         {
             const std::int64_t node = p;
@@ -401,15 +517,40 @@ private:
             if (next == None) {
                 SideOf(greater, at.Lefts(), at.Rights())[node] = static_cast<std::int16_t>(pos);
                 at.Parents()[pos] = static_cast<std::int16_t>(node);
+                if constexpr (Ordered) {
+                    const std::int64_t below = static_cast<std::uint16_t>(at.lower[node]);
+                    const std::int64_t above = static_cast<std::uint16_t>(at.higher[node]);
+                    LinkBetween(at, pos, Pick(greater, node, below), Pick(greater, above, node));
+                }
                 return true;
             }
             p = next;
             return false;
         }
 
-        // A string equal in all 60 bytes: the key takes node q's place, q
-        // leaves the tree.
-        void Replace(std::int64_t q) noexcept
+        void Replace(std::int64_t q) noexcept { ReplaceNode(at, pos, q); }
+
+        ZARVO_LZH_INLINE void Run() noexcept
+        {
+            while (!Step()) {
+            }
+        }
+    };
+
+    // Puts Pos into the order between its neighbours lo and hi.
+    static ZARVO_LZH_INLINE void LinkBetween(const TreeTables<Stride>& at, std::int64_t Pos, std::int64_t lo,
+                                             std::int64_t hi) noexcept
+    {
+        at.higher[lo] = static_cast<std::int16_t>(Pos);
+        at.lower[hi] = static_cast<std::int16_t>(Pos);
+        at.lower[Pos] = static_cast<std::int16_t>(lo);
+        at.higher[Pos] = static_cast<std::int16_t>(hi);
+    }
+
+    // A string equal in all 60 bytes: the key takes node q's place, q
+    // leaves the tree.
+    static void ReplaceNode(const TreeTables<Stride>& at, std::int64_t pos, std::int64_t q) noexcept
+    {
         {
             std::int16_t* const left = at.Lefts();
             std::int16_t* const right = at.Rights();
@@ -425,17 +566,14 @@ private:
             SideOf(right[qp] == q, left, right)[qp] = static_cast<std::int16_t>(pos);
             parent[q] = None;
         }
-
-        ZARVO_LZH_INLINE void Run() noexcept
-        {
-            while (!Step()) {
-            }
-        }
-    };
+        if constexpr (Ordered)
+            LinkBetween(at, pos, static_cast<std::uint16_t>(at.lower[q]), static_cast<std::uint16_t>(at.higher[q]));
+    }
 
     TreeTables<Stride> at;
 };
 
 using MatchTree = BasicMatchTree<WindowSize>;
+using OrderedMatchTree = BasicMatchTree<WindowSize, 0, true>;
 
 } // namespace zarvo::lzh

@@ -301,6 +301,88 @@ TEST(LzhTreePairs, SideBySideEqualsOneAfterTheOther)
     for (LzhTestAccess* t : {&p, &s}) t->z.FreeTables();
 }
 
+// A tree that keeps its nodes in order places a position after its
+// neighbour without a walk, and must leave exactly the links that the walk
+// leaves, through removals, equal strings and the ring's wrap. Its order
+// lists must follow the trees.
+TEST(LzhTreeOrdered, PlacingNextToTheLastLeavesTheLinksOfAWalk)
+{
+    const std::string text = "In the beginning God created the heaven and the earth. And the earth was "
+                             "without form, and void; and darkness was upon the face of the deep. ";
+    struct Input {
+        const char* name;
+        Bytes bytes;
+    };
+    std::vector<Input> inputs = {{"random, 2 letters", RandomBytes(14000, 3, 2)},
+                                 {"random, 16 letters", RandomBytes(14000, 4, 16)},
+                                 {"one byte", Bytes(9000, 'a')},
+                                 {"period 7", {}},
+                                 {"text", {}}};
+    for (int i = 0; i < 12000; ++i) inputs[3].bytes.push_back(static_cast<std::uint8_t>("abaabca"[i % 7]));
+    while (inputs[4].bytes.size() < 14000) inputs[4].bytes.insert(inputs[4].bytes.end(), text.begin(), text.end());
+
+    using Ordered = lzh::OrderedMatchTree;
+    for (const Input& in : inputs) {
+        TLZH walked, placed;
+        LzhTestAccess w{walked}, p{placed};
+        std::vector<std::int16_t> order(2 * Ordered::TableSize);
+        walked.AllocTables();
+        placed.AllocTables();
+        Ordered tree(p.F(), order.data(), order.data() + Ordered::TableSize);
+        w.ResetTree();
+        tree.ResetTree();
+        const auto lower = order.data();
+        const auto higher = order.data() + Ordered::TableSize;
+        int s = 0;
+        int r = lzh::FirstCodePos;
+        for (LzhTestAccess* a : {&w, &p}) std::memset(a->Window(), ' ', lzh::FirstCodePos);
+        for (std::size_t k = 0; k < in.bytes.size(); ++k) {
+            for (LzhTestAccess* a : {&w, &p}) {
+                a->Window()[s] = in.bytes[k];
+                if (s < lzh::MaxMatch - 1) a->Window()[s + lzh::WindowSize] = in.bytes[k];
+            }
+            s = (s + 1) & lzh::WindowMask;
+            if (k + 1 < lzh::MaxMatch) continue;
+            // r's string is complete: take out the oldest, put r in.
+            w.RemoveString(s);
+            tree.RemoveString(s);
+            w.InsertString(r);
+            if (k % 5 == 0 || k == lzh::MaxMatch - 1) {
+                tree.InsertString(r);
+                ASSERT_EQ(tree.MatchLen, w.MatchLen()) << in.name << " " << k;
+            } else {
+                tree.PlaceNext(r);
+            }
+            r = (r + 1) & lzh::WindowMask;
+            ASSERT_TRUE(std::equal(w.Left(), w.Left() + lzh::WindowSize, p.Left())) << in.name << " " << k;
+            ASSERT_TRUE(std::equal(w.Right(), w.Right() + lzh::FirstRoot + 256, p.Right())) << in.name << " " << k;
+            ASSERT_TRUE(std::equal(w.Parent(), w.Parent() + lzh::WindowSize, p.Parent())) << in.name << " " << k;
+        }
+        // Each tree's list runs through its nodes in order, both ways.
+        for (int b = 0; b < 256; ++b) {
+            std::vector<int> inOrder;
+            std::vector<int> stack;
+            int n = p.Right()[lzh::FirstRoot + b];
+            while (n != NoNode || !stack.empty()) {
+                for (; n != NoNode; n = p.Left()[n]) stack.push_back(n);
+                n = stack.back();
+                stack.pop_back();
+                inOrder.push_back(n);
+                n = p.Right()[n];
+            }
+            int prev = lzh::FirstRoot + b;
+            for (int node : inOrder) {
+                ASSERT_EQ(higher[prev], node) << in.name << " byte " << b;
+                ASSERT_EQ(lower[node], prev) << in.name << " byte " << b;
+                prev = node;
+            }
+            ASSERT_EQ(higher[prev], NoNode) << in.name << " byte " << b;
+        }
+        walked.FreeTables();
+        placed.FreeTables();
+    }
+}
+
 // During encoding, every ring byte below 59 that input has reached is
 // mirrored behind the ring.
 struct MirrorCheckingSink {
