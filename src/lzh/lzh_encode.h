@@ -45,11 +45,11 @@ template <class Source, class Sink> void Encode(TLZH& codec, Source& in, Sink& o
         std::int32_t& sourceCount = run.SourceCount();
         sourceCount = 0;
         HuffModel model(run);
-        // The order links of the tree: private to the encoder and not
-        // counted among the codec's tables.
-        std::unique_ptr<std::int16_t[]> order(new (std::nothrow) std::int16_t[2 * OrderedMatchTree::TableSize]());
+        // The tree's order links: the encoder's own, beside the codec's
+        // tables.
+        std::unique_ptr<std::int16_t[]> order(new (std::nothrow) std::int16_t[2 * MatchTree::TableSize]());
         if (!order) throw ElzhException("LZH : Cannot get memory for dictionary tables");
-        OrderedMatchTree tree(run, order.get(), order.get() + OrderedMatchTree::TableSize);
+        MatchTree tree(run, order.get(), order.get() + MatchTree::TableSize);
         BitWriter<Sink> bits(out, run);
         model.ResetModel();
         tree.ResetTree();

@@ -135,7 +135,9 @@ public:
     static constexpr std::int64_t MinInput = 2 * WindowSize;
 
     ShareFinder(ParallelShare& Share, int Index)
-        : share(Share), index(Index), tables(new std::int16_t[TableEntries]()), tree(tables.get())
+        : share(Share), index(Index), tables(new std::int16_t[TableEntries]()),
+          order(new std::int16_t[2 * Tree::TableSize]()),
+          tree(tables.get(), order.get(), order.get() + Tree::TableSize)
     {
         tree.ResetTree();
         // The window before the input holds spaces, as the encoder's does.
@@ -186,6 +188,7 @@ private:
     ParallelShare& share;
     const int index;
     std::unique_ptr<std::int16_t[]> tables; // the tree's links, then the ring
+    std::unique_ptr<std::int16_t[]> order;  // the tree's order links
     Tree tree;
     std::uint8_t owned[256] = {};
     // Our positions in the trees, oldest first (at most the window's 4096):

@@ -119,10 +119,10 @@ template <std::ptrdiff_t Stride> struct TreeTables {
     std::int16_t* left;
     std::int16_t* parent;
     std::int16_t* right;
-    // Only in an ordered tree: each node's neighbours in the order of the
-    // strings, a root standing before the least node of its tree.
-    std::int16_t* lower = nullptr;
-    std::int16_t* higher = nullptr;
+    // Each node's neighbours in the order of the strings, a root standing
+    // before the least node of its tree.
+    std::int16_t* lower;
+    std::int16_t* higher;
 
     ZARVO_LZH_INLINE std::int16_t* Lefts() const noexcept { return left; }
     ZARVO_LZH_INLINE std::int16_t* Parents() const noexcept
@@ -154,36 +154,32 @@ template <std::ptrdiff_t Stride> struct TreeTables {
 // link is Slots and the root of byte b is Slots + 1 + b. Stride says where
 // the tables lie, as for TreeTables.
 //
-// An Ordered tree also keeps its nodes in a list in the order of their
-// strings (two more tables of TableSize entries). That lets PlaceNext put a
-// position in without a walk, and a removal find a node's replacement at once.
-template <int Slots, std::ptrdiff_t Stride = 0, bool Ordered = false> class BasicMatchTree {
+// Each tree also keeps its nodes in a list in the order of their strings (two
+// more tables of TableSize entries, lower and higher). That lets PlaceNext put
+// a position in without a walk, and a removal find a node's replacement at
+// once.
+template <int Slots, std::ptrdiff_t Stride = 0> class BasicMatchTree {
 public:
     static constexpr int None = Slots;
     static constexpr int Roots = Slots + 1;
     static constexpr int TableSize = Roots + 256;
 
+    // Lower and Higher hold TableSize entries each in every form.
     BasicMatchTree(std::uint8_t* Window, std::int16_t* LeftChild, std::int16_t* TreeParent,
-              std::int16_t* RightChild) noexcept
+                   std::int16_t* RightChild, std::int16_t* Lower, std::int16_t* Higher) noexcept
         requires(Stride == 0)
-        : at{Window, LeftChild, TreeParent, RightChild}
+        : at{Window, LeftChild, TreeParent, RightChild, Lower, Higher}
     {
     }
     // The tables of one block laid out as TreeTables describes.
-    explicit BasicMatchTree(std::int16_t* Block) noexcept
+    BasicMatchTree(std::int16_t* Block, std::int16_t* Lower, std::int16_t* Higher) noexcept
         requires(Stride != 0)
-        : at{reinterpret_cast<std::uint8_t*>(Block + 3 * Stride), Block, Block + Stride, Block + 2 * Stride}
+        : at{reinterpret_cast<std::uint8_t*>(Block + 3 * Stride), Block, Block + Stride, Block + 2 * Stride, Lower, Higher}
     {
     }
-    explicit BasicMatchTree(const Fields& f) noexcept
-        requires(Stride == 0 && !Ordered)
-        : BasicMatchTree(f.Window(), f.LeftChild(), f.TreeParent(), f.RightChild())
-    {
-    }
-    // Lower and Higher hold TableSize entries each.
     BasicMatchTree(const Fields& f, std::int16_t* Lower, std::int16_t* Higher) noexcept
-        requires(Stride == 0 && Ordered)
-        : at{f.Window(), f.LeftChild(), f.TreeParent(), f.RightChild(), Lower, Higher}
+        requires(Stride == 0)
+        : BasicMatchTree(f.Window(), f.LeftChild(), f.TreeParent(), f.RightChild(), Lower, Higher)
     {
     }
 
@@ -209,8 +205,7 @@ public:
         for (int i = Roots; i < Roots + 256; ++i) right[i] = None;
         right[None] = None;
         for (int i = 0; i <= None; ++i) parent[i] = None;
-        if constexpr (Ordered)
-            for (int i = Roots; i < Roots + 256; ++i) at.higher[i] = None;
+        for (int i = Roots; i < Roots + 256; ++i) at.higher[i] = None;
     }
 
     // Inserts Pos, in no tree yet, and finds its best match.
@@ -242,7 +237,6 @@ public:
     // lower one's right link when empty, else the higher one's left link. So
     // the tree comes out as the walk would leave it.
     ZARVO_LZH_INLINE void PlaceNext(int Pos) noexcept
-        requires(Ordered)
     {
         std::int16_t* const parent = at.Parents();
         const std::uint8_t* const w = at.Bytes();
@@ -289,34 +283,13 @@ public:
         const std::int64_t l = static_cast<std::uint16_t>(left[p]);
         const std::int64_t r = static_cast<std::uint16_t>(right[p]);
         const bool both = (l != None) & (r != None);
-        std::int64_t q;
-        if constexpr (Ordered) {
-            // The largest node under l is p's neighbour below.
-            const std::int64_t below = static_cast<std::uint16_t>(at.lower[p]);
-            const std::int64_t above = static_cast<std::uint16_t>(at.higher[p]);
-            at.higher[below] = static_cast<std::int16_t>(above);
-            at.lower[above] = static_cast<std::int16_t>(below);
-            q = Pick(both, below, None);
-        } else {
-            // The largest node under l, the first steps down without a
-            // branch: three in the encoder's trees, two in a finder's. A
-            // third step made the encoder 2-3% faster and the finders no
-            // faster; a fourth made both slower.
-            q = Pick(both, l, None);
-            std::int64_t n = static_cast<std::uint16_t>(right[q]);
-            q = Pick(n != None, n, q);
-            n = static_cast<std::uint16_t>(right[q]);
-            q = Pick(n != None, n, q);
-            n = static_cast<std::uint16_t>(right[q]);
-            if constexpr (Stride == 0) {
-                q = Pick(n != None, n, q);
-                n = static_cast<std::uint16_t>(right[q]);
-            }
-            while (n != None) [[unlikely]] {
-                q = n;
-                n = static_cast<std::uint16_t>(right[q]);
-            }
-        }
+        // p leaves the order; the largest node under l is its neighbour
+        // below.
+        const std::int64_t lower = static_cast<std::uint16_t>(at.lower[p]);
+        const std::int64_t higher = static_cast<std::uint16_t>(at.higher[p]);
+        at.higher[lower] = static_cast<std::int16_t>(higher);
+        at.lower[higher] = static_cast<std::int16_t>(lower);
+        std::int64_t q = Pick(both, lower, None);
         // When it lies below l, it leaves its place to its left subtree and
         // takes l as its left child.
         const bool below = both & (q != l);
@@ -462,7 +435,7 @@ private:
             if (p == None) {
                 at.Rights()[root] = static_cast<std::int16_t>(Pos);
                 at.Parents()[Pos] = static_cast<std::int16_t>(root);
-                if constexpr (Ordered) LinkBetween(at, Pos, root, None);
+                LinkBetween(at, Pos, root, None);
                 return false;
             }
             keyWord = BigEndian64(at.Bytes() + Pos + 1);
@@ -517,11 +490,9 @@ private:
             if (next == None) {
                 SideOf(greater, at.Lefts(), at.Rights())[node] = static_cast<std::int16_t>(pos);
                 at.Parents()[pos] = static_cast<std::int16_t>(node);
-                if constexpr (Ordered) {
-                    const std::int64_t below = static_cast<std::uint16_t>(at.lower[node]);
-                    const std::int64_t above = static_cast<std::uint16_t>(at.higher[node]);
-                    LinkBetween(at, pos, Pick(greater, node, below), Pick(greater, above, node));
-                }
+                const std::int64_t below = static_cast<std::uint16_t>(at.lower[node]);
+                const std::int64_t above = static_cast<std::uint16_t>(at.higher[node]);
+                LinkBetween(at, pos, Pick(greater, node, below), Pick(greater, above, node));
                 return true;
             }
             p = next;
@@ -566,14 +537,12 @@ private:
             SideOf(right[qp] == q, left, right)[qp] = static_cast<std::int16_t>(pos);
             parent[q] = None;
         }
-        if constexpr (Ordered)
-            LinkBetween(at, pos, static_cast<std::uint16_t>(at.lower[q]), static_cast<std::uint16_t>(at.higher[q]));
+        LinkBetween(at, pos, static_cast<std::uint16_t>(at.lower[q]), static_cast<std::uint16_t>(at.higher[q]));
     }
 
     TreeTables<Stride> at;
 };
 
 using MatchTree = BasicMatchTree<WindowSize>;
-using OrderedMatchTree = BasicMatchTree<WindowSize, 0, true>;
 
 } // namespace zarvo::lzh

@@ -19,9 +19,12 @@ namespace zarvo {
 // match) goes back into the codec's fields after every call.
 struct LzhTestAccess {
     TLZH& z;
+    // The tree's order links, which the encoder keeps beside the codec's
+    // tables.
+    std::vector<std::int16_t> order = std::vector<std::int16_t>(2 * lzh::MatchTree::TableSize);
 
     lzh::Fields F() const { return lzh::Fields{z}; }
-    lzh::MatchTree Tree() const { return lzh::MatchTree(F()); }
+    lzh::MatchTree Tree() { return lzh::MatchTree(F(), order.data(), order.data() + lzh::MatchTree::TableSize); }
     lzh::HuffModel Model() const { return lzh::HuffModel(F()); }
 
     std::uint8_t* Window() { return F().Window(); }

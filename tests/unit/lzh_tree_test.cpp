@@ -301,11 +301,10 @@ TEST(LzhTreePairs, SideBySideEqualsOneAfterTheOther)
     for (LzhTestAccess* t : {&p, &s}) t->z.FreeTables();
 }
 
-// A tree that keeps its nodes in order places a position after its
-// neighbour without a walk, and must leave exactly the links that the walk
-// leaves, through removals, equal strings and the ring's wrap. Its order
-// lists must follow the trees.
-TEST(LzhTreeOrdered, PlacingNextToTheLastLeavesTheLinksOfAWalk)
+// A position placed next to its neighbour in the order, without a walk,
+// must get exactly the links that the walk gives it, through removals, equal
+// strings and the ring's wrap; and the order lists must follow the trees.
+TEST(LzhTreeOrder, PlacingNextToTheLastLeavesTheLinksOfAWalk)
 {
     const std::string text = "In the beginning God created the heaven and the earth. And the earth was "
                              "without form, and void; and darkness was upon the face of the deep. ";
@@ -321,18 +320,16 @@ TEST(LzhTreeOrdered, PlacingNextToTheLastLeavesTheLinksOfAWalk)
     for (int i = 0; i < 12000; ++i) inputs[3].bytes.push_back(static_cast<std::uint8_t>("abaabca"[i % 7]));
     while (inputs[4].bytes.size() < 14000) inputs[4].bytes.insert(inputs[4].bytes.end(), text.begin(), text.end());
 
-    using Ordered = lzh::OrderedMatchTree;
     for (const Input& in : inputs) {
         TLZH walked, placed;
         LzhTestAccess w{walked}, p{placed};
-        std::vector<std::int16_t> order(2 * Ordered::TableSize);
         walked.AllocTables();
         placed.AllocTables();
-        Ordered tree(p.F(), order.data(), order.data() + Ordered::TableSize);
+        lzh::MatchTree tree = p.Tree();
         w.ResetTree();
         tree.ResetTree();
-        const auto lower = order.data();
-        const auto higher = order.data() + Ordered::TableSize;
+        const std::int16_t* const lower = p.order.data();
+        const std::int16_t* const higher = lower + lzh::MatchTree::TableSize;
         int s = 0;
         int r = lzh::FirstCodePos;
         for (LzhTestAccess* a : {&w, &p}) std::memset(a->Window(), ' ', lzh::FirstCodePos);
