@@ -13,10 +13,8 @@
 // compiler's own judgement does not always get there.
 #if defined(__GNUC__) || defined(__clang__)
 #define ZARVO_LZH_INLINE inline __attribute__((always_inline))
-#define ZARVO_LZH_LAMBDA_INLINE __attribute__((always_inline))
 #else
 #define ZARVO_LZH_INLINE inline
-#define ZARVO_LZH_LAMBDA_INLINE
 #endif
 
 namespace zarvo {

@@ -196,7 +196,6 @@ public:
         MatchLen = static_cast<std::int16_t>(best >> 12);
         if (best != 0) MatchDist = static_cast<std::int16_t>(WindowMask - (best & WindowMask));
     }
-    bool InTree(int Pos) const noexcept { return at.Parents()[Pos] != None; }
 
     void ResetTree() noexcept
     {
@@ -522,21 +521,19 @@ private:
     // leaves the tree.
     static void ReplaceNode(const TreeTables<Stride>& at, std::int64_t pos, std::int64_t q) noexcept
     {
-        {
-            std::int16_t* const left = at.Lefts();
-            std::int16_t* const right = at.Rights();
-            std::int16_t* const parent = at.Parents();
-            const std::int64_t ql = static_cast<std::uint16_t>(left[q]);
-            const std::int64_t qr = static_cast<std::uint16_t>(right[q]);
-            const std::int64_t qp = static_cast<std::uint16_t>(parent[q]);
-            parent[pos] = static_cast<std::int16_t>(qp);
-            left[pos] = static_cast<std::int16_t>(ql);
-            right[pos] = static_cast<std::int16_t>(qr);
-            parent[ql] = static_cast<std::int16_t>(pos);
-            parent[qr] = static_cast<std::int16_t>(pos);
-            SideOf(right[qp] == q, left, right)[qp] = static_cast<std::int16_t>(pos);
-            parent[q] = None;
-        }
+        std::int16_t* const left = at.Lefts();
+        std::int16_t* const right = at.Rights();
+        std::int16_t* const parent = at.Parents();
+        const std::int64_t ql = static_cast<std::uint16_t>(left[q]);
+        const std::int64_t qr = static_cast<std::uint16_t>(right[q]);
+        const std::int64_t qp = static_cast<std::uint16_t>(parent[q]);
+        parent[pos] = static_cast<std::int16_t>(qp);
+        left[pos] = static_cast<std::int16_t>(ql);
+        right[pos] = static_cast<std::int16_t>(qr);
+        parent[ql] = static_cast<std::int16_t>(pos);
+        parent[qr] = static_cast<std::int16_t>(pos);
+        SideOf(right[qp] == q, left, right)[qp] = static_cast<std::int16_t>(pos);
+        parent[q] = None;
         LinkBetween(at, pos, static_cast<std::uint16_t>(at.lower[q]), static_cast<std::uint16_t>(at.higher[q]));
     }
 
