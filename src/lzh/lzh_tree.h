@@ -201,10 +201,9 @@ public:
     {
         std::int16_t* const right = at.Rights();
         std::int16_t* const parent = at.Parents();
-        for (int i = Roots; i < Roots + 256; ++i) right[i] = None;
+        for (int i = Roots; i < Roots + 256; ++i) right[i] = at.higher[i] = None;
         right[None] = None;
         for (int i = 0; i <= None; ++i) parent[i] = None;
-        for (int i = Roots; i < Roots + 256; ++i) at.higher[i] = None;
     }
 
     // Inserts Pos, in no tree yet, and finds its best match.
@@ -443,21 +442,6 @@ private:
 
         // Compares the key with node p and moves on; true once the key is in
         // the tree.
-        // Counts node as a candidate for the match, without moving on.
-        ZARVO_LZH_INLINE void Consider(std::int64_t node) noexcept
-        {
-            const std::uint64_t nodeWord = BigEndian64(at.Bytes() + node + 1);
-            std::uint32_t shorter; // the match's length less one, << 12
-            if (keyWord == nodeWord) [[unlikely]] {
-                bool greater;
-                shorter = std::uint32_t(CompareStrings(at.Bytes() + pos, at.Bytes() + node, greater) - 1) << 12;
-            } else {
-                shorter = std::uint32_t(std::countl_zero(keyWord ^ nodeWord) & ~7) << 9;
-            }
-            const std::uint32_t candidate = shorter | static_cast<std::uint32_t>((node - pos) & WindowMask);
-            best = candidate > best ? candidate : best;
-        }
-
         ZARVO_LZH_INLINE bool Step() noexcept
         {
             const std::int64_t node = p;
