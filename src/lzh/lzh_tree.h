@@ -467,7 +467,7 @@ private:
                 best = candidate > best ? candidate : best;
             }
             if (i == MaxMatch) [[unlikely]] {
-                Replace(node);
+                ReplaceNode(at, pos, node);
                 return true;
             }
             if (next == None) {
@@ -481,8 +481,6 @@ private:
             p = next;
             return false;
         }
-
-        void Replace(std::int64_t q) noexcept { ReplaceNode(at, pos, q); }
 
         ZARVO_LZH_INLINE void Run() noexcept
         {
