@@ -1,7 +1,9 @@
 #include "platform/Workers.h"
 
 #include <csignal>
-#include <pthread.h>
+#include <memory>
+#include <sched.h>
+#include <system_error>
 
 namespace zarvo {
 
@@ -27,12 +29,72 @@ private:
 
 } // namespace
 
+struct TWorkerPool::TStart {
+    TWorkerPool* pool;
+    int index;
+#ifdef __linux__
+    bool placed = false; // started on one core: allow the rest again
+    cpu_set_t allowed{};
+#endif
+};
+
+void* TWorkerPool::Entry(void* start) noexcept
+{
+    const std::unique_ptr<TStart> s(static_cast<TStart*>(start));
+#ifdef __linux__
+    if (s->placed)
+        sched_setaffinity(0, sizeof s->allowed, &s->allowed);
+#endif
+    s->pool->Work(s->index);
+    return nullptr;
+}
+
 TWorkerPool::TWorkerPool(int Workers)
 {
     BlockSignals blocked;
+    FThreads.reserve(static_cast<std::size_t>(Workers));
+#ifdef __linux__
+    // The cores this process may use, in turn from the one after ours.
+    cpu_set_t allowed;
+    const int own = sched_getcpu();
+    const bool spread = sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 1 &&
+                        own >= 0 && own < CPU_SETSIZE && CPU_ISSET(own, &allowed);
+    int cpu = own;
+#endif
     try {
-        for (int i = 0; i < Workers; ++i)
-            FThreads.emplace_back([this, i] { Work(i); });
+        for (int i = 0; i < Workers; ++i) {
+            auto start = std::make_unique<TStart>(TStart{this, i});
+            pthread_t thread;
+            int e = -1;
+#ifdef __linux__
+            if (spread) {
+                do
+                    cpu = (cpu + 1) % CPU_SETSIZE;
+                while (!CPU_ISSET(cpu, &allowed) || cpu == own);
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(cpu, &one);
+                start->placed = true;
+                start->allowed = allowed;
+                pthread_attr_t attr;
+                if (pthread_attr_init(&attr) == 0) {
+                    if (pthread_attr_setaffinity_np(&attr, sizeof one, &one) == 0)
+                        e = pthread_create(&thread, &attr, &Entry, start.get());
+                    pthread_attr_destroy(&attr);
+                }
+                if (e != 0)
+                    start->placed = false; // no thread reads it yet
+            }
+#endif
+            // Placing is only a help: a thread that cannot start on that
+            // core starts wherever the system puts it.
+            if (e != 0)
+                e = pthread_create(&thread, nullptr, &Entry, start.get());
+            if (e != 0)
+                throw std::system_error(e, std::generic_category(), "pthread_create");
+            start.release();
+            FThreads.push_back(thread);
+        }
     } catch (...) {
         Stop();
         throw;
@@ -49,8 +111,8 @@ void TWorkerPool::Stop()
         FJobs.clear();
     }
     FWake.notify_all();
-    for (auto& t : FThreads)
-        t.join();
+    for (const pthread_t t : FThreads)
+        pthread_join(t, nullptr);
     FThreads.clear();
 }
 

@@ -7,13 +7,18 @@
 // signal break a blocked read or write and get seen by the message pump, so
 // the operation stops and removes its unfinished output. A worker that took
 // the signal would swallow it and the program would run on to the end.
+//
+// Each worker starts on a core other than its owner's where the process may
+// use more than one, then may run anywhere again. Some kernels (those of
+// small virtual machines in particular) otherwise keep a new thread on its
+// creator's core for the first 15-20 ms, which is most of a short job.
 #pragma once
 
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <thread>
+#include <pthread.h>
 #include <vector>
 
 namespace zarvo {
@@ -26,7 +31,7 @@ public:
     using TJob = std::function<void(int thread)>;
 
     // Starts Workers threads (0 is allowed: the owner then runs every job).
-    // Raises what std::thread raises when a thread cannot be started, after
+    // Raises std::system_error when a thread cannot be started, after
     // stopping the ones already running.
     explicit TWorkerPool(int Workers);
     // Drops the jobs not yet started and waits for the running ones.
@@ -46,10 +51,12 @@ public:
     void HelpUntil(const std::function<bool()>& Done);
 
 private:
+    struct TStart;
+    static void* Entry(void* start) noexcept;
     void Work(int thread);
     void Stop();
 
-    std::vector<std::thread> FThreads;
+    std::vector<pthread_t> FThreads;
     std::deque<TJob> FJobs;
     std::mutex FLock;
     std::condition_variable FWake; // a job waits, or the pool stops

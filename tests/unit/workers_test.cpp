@@ -5,6 +5,7 @@
 #include <atomic>
 #include <csignal>
 #include <pthread.h>
+#include <sched.h>
 #include <vector>
 
 namespace {
@@ -45,3 +46,29 @@ TEST(WorkerPool, RunsEveryJobAndOnlyTheOwnerTakesSignals)
         }
     }
 }
+
+#ifdef __linux__
+// Workers start on a core of their own but must not stay bound to it: a
+// pinned worker would wait for that core whenever another program holds it.
+TEST(WorkerPool, WorkersMayRunOnEveryCoreTheOwnerMay)
+{
+    cpu_set_t owner;
+    ASSERT_EQ(sched_getaffinity(0, sizeof owner, &owner), 0);
+    zarvo::TWorkerPool pool(3);
+    constexpr int jobs = 16;
+    std::vector<int> same(jobs, -1);
+    std::atomic<int> done{0};
+    for (int i = 0; i < jobs; ++i)
+        pool.Submit([&, i](int t) {
+            cpu_set_t mine;
+            same[i] = t == pool.Workers() ? 1 : sched_getaffinity(0, sizeof mine, &mine) == 0 && CPU_EQUAL(&mine, &owner);
+            done.fetch_add(1);
+        });
+    pool.HelpUntil([&] { return done.load() == jobs; });
+    for (int i = 0; i < jobs; ++i)
+        EXPECT_EQ(same[i], 1) << "job " << i;
+    cpu_set_t after;
+    ASSERT_EQ(sched_getaffinity(0, sizeof after, &after), 0);
+    EXPECT_TRUE(CPU_EQUAL(&after, &owner)) << "the owner's own affinity is untouched";
+}
+#endif
