@@ -474,7 +474,7 @@ void Tlzrw1::WritePackedItem(std::uint8_t* item)
 
 void Tlzrw1::LzrwCompress()
 {
-    if (FThreads > 1 && FInputSize > BlockSize) {
+    if (FThreads > 1 && FInputSize > BlockSize && FInputSize >= FThreadedPackFrom) {
         LzrwCompressParallel();
         return;
     }
@@ -506,7 +506,7 @@ void Tlzrw1::LzrwDecompress()
     AddCount(FBytesIn, 4);
     const auto size = static_cast<std::int32_t>(GetLE32(field));
 
-    if (FThreads > 1 && size > BlockSize) {
+    if (FThreads > 1 && size > BlockSize && size >= FThreadedUnpackFrom) {
         LzrwDecompressParallel(size);
     } else {
         while (FOutCount == static_cast<std::uint32_t>(BlockSize)) {
@@ -626,7 +626,7 @@ void Tlzrw1::LzhCompress()
     // the machine's cores would only take memory. The levels above 1 parse
     // on the caller's thread, whatever Threads says.
     const int threads = std::min<int>(FThreads, static_cast<int>(std::max(2u, std::thread::hardware_concurrency())));
-    if (FLevel == 1 && threads > 1 && FInputSize > BlockSize)
+    if (FLevel == 1 && threads > 1 && FInputSize > BlockSize && FInputSize >= FThreadedPackFrom)
         lzh::EncodeParallel(*FLzh, in, out, count, threads);
     else
         LzhEncodeAtLevel(*FLzh, FLevel, in, out, count);

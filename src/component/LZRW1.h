@@ -55,7 +55,10 @@ public:
     void SetThreshold(std::int32_t value) noexcept { FThreshold = value; }
 
     // Threads for packing and for unpacking Fast streams (1, the default:
-    // the caller's thread only). The bytes are the same for every value.
+    // the caller's thread only), at most: inputs of less than 1 MB to pack,
+    // or Fast streams of less than 4 MB to unpack, use one thread, since
+    // starting more costs about what they save. The bytes are the same for
+    // every value.
     // Fast packs or expands the independent blocks side by side, a fixed
     // number of them in flight, with the progress captions and errors of one
     // thread; Good packing shares the match search out by first byte,
@@ -173,6 +176,12 @@ protected:
     std::uint16_t FLzhOutPos = 0;
     TLzhIOProc FLzhRead;
     TLzhIOProc FLzhWrite;
+    // Inputs smaller than these take one thread whatever Threads says: on a
+    // two-core machine, starting the threads and filling their buffers cost
+    // about what the threads save up to here. Expanding Fast blocks is so
+    // quick that it gains only on large streams.
+    std::int64_t FThreadedPackFrom = std::int64_t{1} << 20;
+    std::int64_t FThreadedUnpackFrom = std::int64_t{4} << 20;
 
 private:
     class Operation;

@@ -80,18 +80,33 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 
-// Fast packing on several threads writes the very bytes one thread writes.
+// Packing on several threads writes the very bytes one thread writes, and
+// unpacking on several gives the input back. The large inputs reach the
+// threaded paths (smaller ones take one thread whatever -T says).
 TEST(Threads, EveryThreadCountWritesTheSameBytes)
 {
     TempDir dir;
-    for (const char* sample : {"random.txt", "alice29.txt"}) {
-        const std::string one = dir.Path(std::string(sample) + ".1");
-        ASSERT_EQ(Cli({"pack", "-m", "fast", "-T", "1", DataFile(sample), "-o", one}).Status, 0);
+    std::string text = ReadText(DataFile("alice29.txt"));
+    while (text.size() < (std::size_t{9} << 19))
+        text += text;
+    WriteText(dir.Path("large.txt"), text.substr(0, std::size_t{5} << 20));
+    WriteText(dir.Path("medium.txt"), text.substr(0, (std::size_t{5} << 18) + 12345));
+    const std::vector<std::tuple<std::string, const char*>> cases = {
+        {DataFile("random.txt"), "fast"}, {DataFile("alice29.txt"), "fast"}, {dir.Path("large.txt"), "fast"},
+        {dir.Path("medium.txt"), "good"}};
+    for (const auto& [input, mode] : cases) {
+        SCOPED_TRACE(input + " -m " + mode);
+        const std::string one = dir.Path("one.zp");
+        ASSERT_EQ(Cli({"pack", "-f", "-m", mode, "-T", "1", input, "-o", one}).Status, 0);
         for (const char* threads : {"2", "4", "0"}) {
-            const std::string many = dir.Path(std::string(sample) + "." + threads);
-            const RunResult r = Cli({"pack", "-m", "fast", "-T", threads, DataFile(sample), "-o", many});
+            const std::string many = dir.Path(std::string("many.") + threads);
+            const RunResult r = Cli({"pack", "-f", "-m", mode, "-T", threads, input, "-o", many});
             ASSERT_EQ(r.Status, 0) << Describe(r);
-            EXPECT_TRUE(ReadText(many) == ReadText(one)) << sample << " -T " << threads;
+            EXPECT_TRUE(ReadText(many) == ReadText(one)) << "-T " << threads;
+            const std::string back = dir.Path(std::string("back.") + threads);
+            const RunResult u = Cli({"unpack", "-f", "-T", threads, many, "-o", back});
+            ASSERT_EQ(u.Status, 0) << Describe(u);
+            EXPECT_TRUE(ReadText(back) == ReadText(input)) << "-T " << threads;
         }
     }
 }

@@ -98,7 +98,13 @@ public:
 // of those steps; everything else drives a plain Tlzrw1.
 class TestComponent : public Tlzrw1 {
 public:
-    TestComponent() : Tlzrw1(nullptr) {}
+    // Threads take part from the second block on, as small inputs reach the
+    // threaded paths most quickly.
+    TestComponent() : Tlzrw1(nullptr)
+    {
+        FThreadedPackFrom = 0;
+        FThreadedUnpackFrom = 0;
+    }
 
     using Tlzrw1::CheckRead;
     using Tlzrw1::CheckWrite;

@@ -273,7 +273,7 @@ protected:
     Bytes Pack(const Bytes& input, TCompressMode mode, int level, int threads = 1)
     {
         const std::string in = dir.Write("in.txt", input);
-        Tlzrw1 c(nullptr);
+        test::TestComponent c;
         c.SetCompressMode(mode);
         c.SetLevel(level);
         c.SetThreads(threads);
