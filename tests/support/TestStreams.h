@@ -98,8 +98,8 @@ public:
 // of those steps; everything else drives a plain Tlzrw1.
 class TestComponent : public Tlzrw1 {
 public:
-    // Threads take part from the second block on, as small inputs reach the
-    // threaded paths most quickly.
+    // Threads take part from the second block on, so that small test inputs
+    // reach the threaded paths.
     TestComponent() : Tlzrw1(nullptr)
     {
         FThreadedPackFrom = 0;
