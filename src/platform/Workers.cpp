@@ -49,6 +49,29 @@ void* TWorkerPool::Entry(void* start) noexcept
     return nullptr;
 }
 
+#ifdef __linux__
+namespace {
+
+// Starts a thread bound to core cpu alone; the system's error, or 0.
+int StartOnCore(int cpu, pthread_t& thread, void* (*entry)(void*), void* arg)
+{
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    pthread_attr_t attr;
+    int e = pthread_attr_init(&attr);
+    if (e != 0)
+        return e;
+    e = pthread_attr_setaffinity_np(&attr, sizeof one, &one);
+    if (e == 0)
+        e = pthread_create(&thread, &attr, entry, arg);
+    pthread_attr_destroy(&attr);
+    return e;
+}
+
+} // namespace
+#endif
+
 TWorkerPool::TWorkerPool(int Workers)
 {
     BlockSignals blocked;
@@ -71,17 +94,9 @@ TWorkerPool::TWorkerPool(int Workers)
                 do
                     cpu = (cpu + 1) % CPU_SETSIZE;
                 while (!CPU_ISSET(cpu, &allowed) || cpu == own);
-                cpu_set_t one;
-                CPU_ZERO(&one);
-                CPU_SET(cpu, &one);
                 start->placed = true;
                 start->allowed = allowed;
-                pthread_attr_t attr;
-                if (pthread_attr_init(&attr) == 0) {
-                    if (pthread_attr_setaffinity_np(&attr, sizeof one, &one) == 0)
-                        e = pthread_create(&thread, &attr, &Entry, start.get());
-                    pthread_attr_destroy(&attr);
-                }
+                e = StartOnCore(cpu, thread, &Entry, start.get());
                 if (e != 0)
                     start->placed = false; // no thread reads it yet
             }
