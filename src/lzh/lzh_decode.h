@@ -78,16 +78,14 @@ inline constexpr std::int64_t MaxOverread = 16;
 class TopLevels {
 public:
     static constexpr int TableBits = 8;
-    // A slot past the sentinel: padding for paths shorter than TableBits,
-    // counted up and never found out of order.
+    // Slots past the sentinel, each followed by a weight of 0xFFFF: padding
+    // for paths shorter than TableBits, counted up and never found out of
+    // order; one per level, so that their counts do not wait on each other.
     static constexpr int Spare = SlotCount + 1;
-    static constexpr int Weights = SlotCount + 3;
+    static constexpr int Weights = Spare + 2 * TableBits;
 
     // Weight is the model's weight table, with Weights entries.
-    TopLevels(const std::int16_t* Child, const std::int16_t* Parent, std::uint16_t* Weight) noexcept
-        : child(Child), parent(Parent), weight(Weight)
-    {
-    }
+    TopLevels(const std::int16_t* Child, std::uint16_t* Weight) noexcept : child(Child), weight(Weight) {}
 
     // An entry: LeafBase + symbol, or the slot to go on from, in the low 16
     // bits; the bits it takes above them.
@@ -96,30 +94,36 @@ public:
     // After the model's reset or rebuild.
     void Build() noexcept
     {
-        weight[Spare] = 0;
-        weight[Spare + 1] = 0xFFFF;
-        std::int16_t above[TableBits];
+        for (int i = 0; i < TableBits; ++i) {
+            weight[Spare + 2 * i] = 0;
+            weight[Spare + 2 * i + 1] = 0xFFFF;
+        }
+        std::int16_t up[Up];
+        SetSpares(up);
+        std::memset(where, 0, sizeof where);
         const int v = child[RootSlot];
-        Fill(v, 1, 0, above);
-        Fill(v + 1, 1, 1, above);
+        Fill(v, 1, 0, up);
+        Fill(v + 1, 1, 1, up);
     }
 
     // Fills again the entries below slot s, when it lies within the table.
+    // Patched in the order an update exchanged them, the slots of its last
+    // exchanges, which no later one has moved, fill last, and so set right
+    // whatever a slot moved by them filled before.
     void Patch(int s) noexcept
     {
-        std::int16_t up[TableBits];
-        unsigned prefix = 0;
-        int d = 0;
-        for (int x = s; x != RootSlot; x = parent[x]) {
-            if (d == TableBits) return;
-            up[d] = static_cast<std::int16_t>(x);
-            prefix |= unsigned(x & 1) << d;
-            ++d;
-        }
-        if (d == 0) return;
-        std::int16_t above[TableBits];
-        for (int i = 0; i < d; ++i) above[i] = up[d - 1 - i];
-        Fill(s, d, prefix, above);
+        const unsigned at = where[s];
+        const int d = static_cast<int>(at & 15);
+        const unsigned prefix = at >> 4;
+        const unsigned first = prefix << (TableBits - d);
+        const int depth = static_cast<int>(entry[first] >> 16);
+        // Where the slot was last filled in; it is there still only if the
+        // entries below that place pass through it.
+        if (d == 0 || depth < d || path[first][depth - d] != s) return;
+        std::int16_t up[Up];
+        std::memcpy(up + 2 * TableBits - d, path[first] + (depth - d), sizeof(std::int16_t) * d);
+        SetSpares(up);
+        Fill(s, d, prefix, up);
     }
 
     // Counts the symbol whose code began with prefix and went on through
@@ -137,12 +141,20 @@ public:
         // The same count over the table's slots, without a branch per level:
         // a slot found out of order is handled afterwards, once the counts
         // made above it are taken back.
+        // A slot overtakes the next one when it weighed as much before.
         const std::int16_t* p = path[prefix];
         unsigned late = 0;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 8
+#elif defined(__clang__)
+#pragma unroll
+#endif
         for (int i = 0; i < TableBits; ++i) {
-            const int s = p[i];
-            const std::uint16_t k = ++weight[s];
-            late |= unsigned(k > weight[s + 1]) << i;
+            std::uint16_t* const w = weight + p[i];
+            std::uint32_t pair;
+            std::memcpy(&pair, w, sizeof pair);
+            late |= unsigned((pair & 0xFFFF) == (pair >> 16)) << i;
+            *w = static_cast<std::uint16_t>(pair + 1);
         }
         if (late == 0) [[likely]] {
             ++weight[RootSlot]; // the sentinel above the root is never overtaken
@@ -154,33 +166,43 @@ public:
     }
 
 private:
-    // Slot s lies d levels down along prefix; above[i] is the slot i + 1
-    // levels down on the way there.
-    void Fill(int s, int d, unsigned prefix, std::int16_t* above) noexcept
+    // The slots on the way down to a place: the one d levels down at
+    // up[2 * TableBits - d], then the ones above it, then spare slots, so
+    // that the path of an entry is 8 slots in a row.
+    static constexpr int Up = 3 * TableBits;
+
+    static void SetSpares(std::int16_t* up) noexcept
     {
-        above[d - 1] = static_cast<std::int16_t>(s);
+        for (int i = 0; i < TableBits; ++i) up[2 * TableBits + i] = static_cast<std::int16_t>(Spare + 2 * i);
+    }
+
+    // Slot s lies d levels down along prefix; up holds the slots above it.
+    void Fill(int s, int d, unsigned prefix, std::int16_t* up) noexcept
+    {
+        up[2 * TableBits - d] = static_cast<std::int16_t>(s);
+        where[s] = static_cast<std::uint16_t>(prefix << 4 | unsigned(d));
         const int v = child[s];
         if (v >= LeafBase || d == TableBits) {
             const std::uint32_t e = std::uint32_t(v >= LeafBase ? v : s) | std::uint32_t(d) << 16;
-            std::int16_t row[TableBits];
-            for (int i = 0; i < TableBits; ++i) row[i] = static_cast<std::int16_t>(i < d ? above[d - 1 - i] : Spare);
             const unsigned from = prefix << (TableBits - d);
             const unsigned to = (prefix + 1) << (TableBits - d);
             for (unsigned i = from; i < to; ++i) {
                 entry[i] = e;
-                std::memcpy(path[i], row, sizeof row);
+                std::memcpy(path[i], up + 2 * TableBits - d, sizeof path[i]);
             }
             return;
         }
-        Fill(v, d + 1, prefix << 1, above);
-        Fill(v + 1, d + 1, (prefix << 1) | 1, above);
+        Fill(v, d + 1, prefix << 1, up);
+        Fill(v + 1, d + 1, (prefix << 1) | 1, up);
     }
 
     const std::int16_t* child;
-    const std::int16_t* parent;
     std::uint16_t* weight;
     std::uint32_t entry[1u << TableBits];
     std::int16_t path[1u << TableBits][TableBits];
+    // For each slot, where it was last filled in: its bits below the root
+    // and its depth (0: never).
+    std::uint16_t where[SlotCount];
 };
 
 // A source may lend the bytes it already holds:
@@ -221,7 +243,7 @@ struct DecodeSpace {
     static constexpr int Slack = 128; // a match started at the end of a piece, rounded up to words
 
     explicit DecodeSpace(const Fields& f) noexcept
-        : model(weight, f.HuffParent(), f.HuffChild()), top(f.HuffChild(), f.HuffParent(), weight)
+        : model(weight, f.HuffParent(), f.HuffChild()), top(f.HuffChild(), weight)
     {
     }
 
@@ -383,18 +405,28 @@ DecodeEnd Decode(TLZH& codec, Source& in, Sink& out, std::int32_t Size, bool Sto
             } else {
                 patch(table.CountUp(model, prefix, space->deep, nDeep, space->moved));
             }
-            if (symbol < 256) {
-                *o++ = static_cast<std::uint8_t>(symbol);
-                ++n;
+            // A literal and a short match take the same road, without a
+            // branch between them: the next bits are read as a distance
+            // either way and taken only for a match, and one word is stored,
+            // the literal's byte or the match's first 8 bytes.
+            const bool match = symbol >= 256;
+            const unsigned b = static_cast<unsigned>(bits >> 56);
+            const int codeLen = DistDecodeLen[b];
+            const int dist = (DistDecodeHigh[b] << 6) | static_cast<int>((bits >> (58 - codeLen)) & 63);
+            const int distBits = (codeLen + 6) & -static_cast<int>(match);
+            bits <<= distBits;
+            count -= distBits;
+            const int len = 1 + ((symbol - 254) & -static_cast<int>(match));
+            std::uint64_t word;
+            std::memcpy(&word, o - dist - 1, 8);
+            word = match ? word : static_cast<std::uint64_t>(symbol);
+            std::memcpy(o, &word, 8);
+            if ((len > 8) | (match & (dist < 7))) [[unlikely]] {
+                copy(dist, len);
             } else {
-                const unsigned b = static_cast<unsigned>(bits >> 56);
-                const int codeLen = DistDecodeLen[b];
-                const int dist = (DistDecodeHigh[b] << 6) | static_cast<int>((bits >> (58 - codeLen)) & 63);
-                bits <<= codeLen + 6;
-                count -= codeLen + 6;
-                copy(dist, symbol - 253);
-                n += symbol - 253;
+                o += len;
             }
+            n += len;
         } else {
             // Near the end of what the source lends: bit by bit, as defined.
             exact();
