@@ -151,10 +151,9 @@ public:
 #endif
         for (int i = 0; i < TableBits; ++i) {
             std::uint16_t* const w = weight + p[i];
-            std::uint32_t pair;
-            std::memcpy(&pair, w, sizeof pair);
-            late |= unsigned((pair & 0xFFFF) == (pair >> 16)) << i;
-            *w = static_cast<std::uint16_t>(pair + 1);
+            const unsigned old = w[0];
+            late |= unsigned(old == w[1]) << i;
+            w[0] = static_cast<std::uint16_t>(old + 1);
         }
         if (late == 0) [[likely]] {
             ++weight[RootSlot]; // the sentinel above the root is never overtaken
@@ -319,30 +318,33 @@ DecodeEnd Decode(TLZH& codec, Source& in, Sink& out, std::int32_t Size, bool Sto
         if (o != given) PutBytes(out, given, static_cast<std::size_t>(o - given));
         given = o;
     };
-    // Tops the bits up as the bit-at-a-time reader does: one byte while it
-    // holds 8 or fewer. Beyond what the source lends, the byte comes through
-    // Get, with everything decoded so far written out first, so that the
-    // source and sink see their calls in the same order as from that reader.
-    auto fill = [&] {
-        while (count <= 8) {
-            std::uint8_t b;
-            if (ip < iend) {
-                b = *ip++;
-            } else {
-                flush();
-                giveBack();
-                if (!in.Get(b)) [[unlikely]] {
-                    b = 0;
-                    ++overread;
-                }
-                borrow();
+    // One more byte for the bits. Beyond what the source lends, it comes
+    // through Get, with everything decoded so far written out first, so
+    // that the source and sink see their calls in the same order as from
+    // the bit-at-a-time reader.
+    auto fetch = [&] {
+        std::uint8_t b;
+        if (ip < iend) [[likely]] {
+            b = *ip++;
+        } else {
+            flush();
+            giveBack();
+            if (!in.Get(b)) [[unlikely]] {
+                b = 0;
+                ++overread;
             }
-            bits |= std::uint64_t{b} << (56 - count);
-            count += 8;
+            borrow();
         }
+        bits |= std::uint64_t{b} << (56 - count);
+        count += 8;
+    };
+    // At least w bits at hand, fetched a byte at a time as that reader does.
+    auto need = [&](int w) {
+        while (count < w) [[unlikely]]
+            fetch();
     };
     auto bit = [&] {
-        fill();
+        need(9);
         const int v = static_cast<int>(bits >> 63);
         bits <<= 1;
         --count;
@@ -376,86 +378,72 @@ DecodeEnd Decode(TLZH& codec, Source& in, Sink& out, std::int32_t Size, bool Sto
             // a total weight of the (d + 2)nd Fibonacci number, and the total
             // stays at or below 2^15) and 14 distance bits: with 56 or more
             // bits at hand, the bit-at-a-time reader would not have needed a
-            // byte beyond those lent, so nothing here reaches the source.
+            // byte beyond those lent, and none of the needs below fetches.
             bits |= detail::LoadBigEndian64(ip) >> count;
             ip += (63 - count) >> 3;
             count |= 56;
-            const unsigned prefix = static_cast<unsigned>(bits >> (64 - TopLevels::TableBits));
-            const std::uint32_t e = table[prefix];
-            const int taken = static_cast<int>(e >> 16);
-            bits <<= taken;
-            count -= taken;
-            int c = static_cast<int>(e & 0xFFFF);
-            int nDeep = 0;
-            if (c < LeafBase) [[unlikely]] {
-                c = child[c];
-                for (;;) {
-                    const int s = c + static_cast<int>(bits >> 63);
-                    bits <<= 1;
-                    --count;
-                    space->deep[nDeep++] = static_cast<std::int16_t>(s);
-                    c = child[s];
-                    if (c >= LeafBase) break;
-                }
-            }
-            const int symbol = c - LeafBase;
-            if (weight[RootSlot] == WeightLimit) [[unlikely]] {
-                model.UpdateModel(symbol);
-                table.Build();
-            } else {
-                patch(table.CountUp(model, prefix, space->deep, nDeep, space->moved));
-            }
-            // A literal and a short match take the same road, without a
-            // branch between them: the next bits are read as a distance
-            // either way and taken only for a match, and one word is stored,
-            // the literal's byte or the match's first 8 bytes.
-            const bool match = symbol >= 256;
-            const unsigned b = static_cast<unsigned>(bits >> 56);
-            const int codeLen = DistDecodeLen[b];
-            const int dist = (DistDecodeHigh[b] << 6) | static_cast<int>((bits >> (58 - codeLen)) & 63);
-            const int distBits = (codeLen + 6) & -static_cast<int>(match);
-            bits <<= distBits;
-            count -= distBits;
-            const int len = 1 + ((symbol - 254) & -static_cast<int>(match));
-            std::uint64_t word;
-            std::memcpy(&word, o - dist - 1, 8);
-            word = match ? word : static_cast<std::uint64_t>(symbol);
-            std::memcpy(o, &word, 8);
-            if ((len > 8) | (match & (dist < 7))) [[unlikely]] {
-                copy(dist, len);
-            } else {
-                o += len;
-            }
-            n += len;
         } else {
-            // Near the end of what the source lends: bit by bit, as defined.
+            // Near the end of what the source lends, or with a source that
+            // lends nothing: from the bit-at-a-time reader's state on.
             exact();
-            int c = child[RootSlot];
-            while (c < LeafBase) c = child[c + bit()];
-            const int symbol = c - LeafBase;
-            patch(model.UpdateNoting(symbol, space->moved));
-            if (symbol < 256) {
-                if (overread > limit) [[unlikely]] {
-                    gaveUp = true;
-                    break;
-                }
-                *o++ = static_cast<std::uint8_t>(symbol);
-                ++n;
-            } else {
-                fill();
-                int b = static_cast<int>(bits >> 56);
-                bits <<= 8;
-                count -= 8;
-                const int u = DistDecodeHigh[b];
-                for (int k = DistDecodeLen[b] - 2; k > 0; --k) b = ((b << 1) | bit()) & 0xFFFF;
-                if (overread > limit) [[unlikely]] {
-                    gaveUp = true;
-                    break;
-                }
-                copy((u << 6) | (b & 63), symbol - 253);
-                n += symbol - 253;
+            need(9);
+        }
+        // Taking w bits one at a time, that reader fetches until it holds w +
+        // 8 of them before the last one; nothing else happens in between, so
+        // the bytes may as well all come before the first.
+        const unsigned prefix = static_cast<unsigned>(bits >> (64 - TopLevels::TableBits));
+        const std::uint32_t e = table[prefix];
+        const int taken = static_cast<int>(e >> 16);
+        need(taken + 8);
+        bits <<= taken;
+        count -= taken;
+        int c = static_cast<int>(e & 0xFFFF);
+        int nDeep = 0;
+        if (c < LeafBase) [[unlikely]] {
+            c = child[c];
+            for (;;) {
+                const int s = c + bit();
+                space->deep[nDeep++] = static_cast<std::int16_t>(s);
+                c = child[s];
+                if (c >= LeafBase) break;
             }
         }
+        const int symbol = c - LeafBase;
+        if (weight[RootSlot] == WeightLimit) [[unlikely]] {
+            model.UpdateModel(symbol);
+            table.Build();
+        } else {
+            patch(table.CountUp(model, prefix, space->deep, nDeep, space->moved));
+        }
+        // A literal and a short match take the same road, without a branch
+        // between them: the next bits are read as a distance either way and
+        // taken (and fetched) only for a match, and one word is stored, the
+        // literal's byte or the match's first 8 bytes.
+        const bool match = symbol >= 256;
+        const int matchMask = -static_cast<int>(match);
+        need(9 & matchMask);
+        const unsigned b = static_cast<unsigned>(bits >> 56);
+        const int codeLen = DistDecodeLen[b];
+        const int distBits = (codeLen + 6) & matchMask;
+        need((distBits + 8) & matchMask);
+        const int dist = (DistDecodeHigh[b] << 6) | static_cast<int>((bits >> (58 - codeLen)) & 63);
+        bits <<= distBits;
+        count -= distBits;
+        if (overread > limit) [[unlikely]] {
+            gaveUp = true;
+            break;
+        }
+        const int len = 1 + ((symbol - 254) & matchMask);
+        std::uint64_t word;
+        std::memcpy(&word, o - dist - 1, 8);
+        word = match ? word : static_cast<std::uint64_t>(symbol);
+        std::memcpy(o, &word, 8);
+        if ((len > 8) | (match & (dist < 7))) [[unlikely]] {
+            copy(dist, len);
+        } else {
+            o += len;
+        }
+        n += len;
         if (o >= pieceEnd) [[unlikely]] {
             flush();
             std::memmove(history, o - WindowSize, WindowSize);
