@@ -81,6 +81,8 @@ public:
     // Slots past the sentinel, each followed by a weight of 0xFFFF: padding
     // for paths shorter than TableBits, counted up and never found out of
     // order; one per level, so that their counts do not wait on each other.
+    // Build clears them at every rebuild, which comes at most 0x8000 symbols
+    // apart, so a spare's count never reaches its neighbour's.
     static constexpr int Spare = SlotCount + 1;
     static constexpr int Weights = Spare + 2 * TableBits;
 
@@ -234,7 +236,7 @@ inline std::uint64_t LoadBigEndian64(const std::uint8_t* p) noexcept
 }
 
 // The decoder's own memory, taken once per run: the model's weights (with
-// room for the spare slot), the top of the tree as tables, and the output
+// the spare slots), the top of the tree as tables, and the output
 // decoded in pieces behind the last window's worth of bytes, so that a match
 // never wraps and may be copied a word at a time.
 struct DecodeSpace {
@@ -286,7 +288,7 @@ DecodeEnd Decode(TLZH& codec, Source& in, Sink& out, std::int32_t Size, bool Sto
 
     // Bits fetched and not yet taken, left-aligned. While the source lends
     // its buffer the reader may hold more than the bit-at-a-time one would;
-    // Exact() gives back the surplus whole bytes.
+    // exact() gives back the surplus whole bytes.
     std::uint64_t bits = std::uint64_t{run.ReadBits()} << 48;
     int count = run.ReadBitCount();
     std::int64_t overread = 0;
