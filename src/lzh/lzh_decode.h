@@ -77,7 +77,7 @@ inline constexpr std::int64_t MaxOverread = 16;
 // update only the entries below the slots it exchanged need filling again.
 class TopLevels {
 public:
-    static constexpr int TableBits = 8;
+    static constexpr int TableBits = 7;
     // Slots past the sentinel, each followed by a weight of 0xFFFF: padding
     // for paths shorter than TableBits, counted up and never found out of
     // order; one per level, so that their counts do not wait on each other.
@@ -147,7 +147,7 @@ public:
         const std::int16_t* p = path[prefix];
         unsigned late = 0;
 #if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC unroll 8
+#pragma GCC unroll 7
 #elif defined(__clang__)
 #pragma unroll
 #endif
@@ -169,7 +169,7 @@ public:
 private:
     // The slots on the way down to a place: the one d levels down at
     // up[2 * TableBits - d], then the ones above it, then spare slots, so
-    // that the path of an entry is 8 slots in a row.
+    // that the path of an entry is TableBits slots in a row.
     static constexpr int Up = 3 * TableBits;
 
     static void SetSpares(std::int16_t* up) noexcept
