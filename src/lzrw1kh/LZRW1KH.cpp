@@ -57,6 +57,24 @@ inline unsigned Probe(const std::uint8_t* Source, unsigned p, unsigned Index, un
     return CommonLength(Source + p, Source + candidate, std::min(left, MaxMatch));
 }
 
+// A copy from Distance (1 to 15) bytes back, which reads bytes it has just
+// written itself, as the byte-by-byte copy does; from 8 bytes back each
+// 8-byte step reads only bytes already written. Up to 24 bytes are written.
+inline void NearCopy(std::uint8_t* to, unsigned Distance, unsigned Length)
+{
+    const std::uint8_t* from = to - Distance;
+    if (Distance >= 8) {
+        Store64(to, Load64(from));
+        Store64(to + 8, Load64(from + 8));
+        Store64(to + 16, Load64(from + 16));
+    } else if (Distance == 1) {
+        std::memset(to, *from, Length);
+    } else {
+        for (unsigned j = 0; j < Length; ++j)
+            to[j] = from[j];
+    }
+}
+
 inline std::uint16_t StoreBlock(const std::uint8_t* Source, std::uint8_t* Dest, unsigned Length)
 {
     Dest[0] = FlagStored;
@@ -257,68 +275,88 @@ std::uint16_t TLZR::DecompressBlock(const std::uint8_t* Source, std::uint8_t* De
         Damaged = true;
         return 0;
     }
-    unsigned w = (unsigned(Source[1]) << 8) | Source[2];
-    unsigned k = 16;
-    unsigned i = 3;
+    // The first control word is read as every later one is, when its group
+    // begins.
+    unsigned w = 0;
+    unsigned k = 0;
+    unsigned i = 1;
     unsigned o = 0;
 
-    // While the next control word, 16 literals and a run lie inside the block
-    // and the output has room for 16 literals and a wide copy, no item needs
-    // a bounds test of its own: only a copy's distance and a run's count are
-    // checked. Each step takes the literals that lead the control bits at
-    // once (possibly none) and then one copy or run. The careful loop below
-    // takes over near either end.
-    constexpr unsigned FastSource = 2 + 16 + 4;
-    constexpr unsigned FastRoom = 16 + 24;
-    while (n - i >= FastSource && MaxOutput - o >= FastRoom) {
-        if (k == 0) {
-            w = (unsigned(Source[i]) << 8) | Source[i + 1];
-            i += 2;
-            k = 16;
-        }
-        const unsigned lits = std::min(unsigned(std::countl_zero(std::uint16_t(w))), k);
-        std::memcpy(Dest + o, Source + i, 16);
-        o += lits;
-        i += lits;
-        w <<= lits;
-        k -= lits;
-        if (k == 0)
-            continue;
-
-        const unsigned b0 = Source[i];
-        const unsigned b1 = Source[i + 1];
-        const unsigned distance = (b0 << 4) | (b1 >> 4);
-        if (distance == 0) [[unlikely]] {
-            const unsigned count = ((b1 << 8) | Source[i + 2]) + MinRun;
-            if (count > MaxOutput - o)
-                goto damaged;
-            std::memset(Dest + o, Source[i + 3], count);
-            o += count;
-            i += 4;
-        } else {
-            const unsigned len = (b1 & 0x0F) + MinMatch;
-            if (distance > o) [[unlikely]]
-                goto damaged;
-            std::uint8_t* to = Dest + o;
-            const std::uint8_t* from = to - distance;
-            if (distance >= 8) [[likely]] {
-                // Each 8-byte step reads only bytes already written, so this
-                // equals the byte-by-byte copy; what lands past len is
-                // overwritten by later items.
-                Store64(to, Load64(from));
-                Store64(to + 8, Load64(from + 8));
-                Store64(to + 16, Load64(from + 16));
-            } else if (distance == 1) {
-                std::memset(to, *from, len);
-            } else {
-                for (unsigned j = 0; j < len; ++j)
-                    to[j] = from[j];
+    // Whole groups, while a group's control word, its items and the wide
+    // reads behind its last item lie inside the block, and the output has
+    // room for sixteen longest copies and the wide stores behind them. No
+    // item then needs a bounds test of its own: only a copy's distance and a
+    // run's count are checked. Each step takes the literals that lead the
+    // control bits at once (possibly none), 16 bytes whatever their number,
+    // then one copy or run. Below the group's control bits sits a marker bit,
+    // so counting the leading literals needs no test for an empty word, and
+    // the word is the marker alone once the group is done. The careful loop
+    // below takes over near either end, also in the middle of a group when a
+    // run used up the room.
+    constexpr unsigned GroupSource = 2 + 16 * 4 + 16;
+    constexpr unsigned GroupRoom = 16 * MaxMatch + 24;
+    constexpr std::uint32_t Marker = 0x8000;
+    constexpr std::uint32_t Done = Marker << 16;
+    {
+        const std::uint8_t* ip = Source + i;
+        std::uint8_t* op = Dest;
+        const std::uint8_t* const ipLast = Source + (n > GroupSource ? n - GroupSource : 0);
+        std::uint8_t* const opLast = Dest + (MaxOutput - GroupRoom);
+        std::uint32_t bits = Done;
+        while (ip <= ipLast && op <= opLast) {
+            bits = ((std::uint32_t(ip[0]) << 24) | (std::uint32_t(ip[1]) << 16)) | Marker;
+            ip += 2;
+            for (;;) {
+                const unsigned lits = unsigned(__builtin_clz(bits));
+                std::memcpy(op, ip, 16);
+                op += lits;
+                ip += lits;
+                bits <<= lits;
+                if (bits == Done)
+                    break;
+                bits <<= 1;
+                const unsigned b0 = ip[0];
+                const unsigned b1 = ip[1];
+                const unsigned distance = (b0 << 4) | (b1 >> 4);
+                const unsigned len = (b1 & 0x0F) + MinMatch;
+                const std::size_t produced = std::size_t(op - Dest);
+                if (distance >= 16 && distance <= produced) [[likely]] {
+                    // Each step reads only bytes already written, so this
+                    // equals the byte-by-byte copy; what lands past len is
+                    // overwritten by later items.
+                    const std::uint8_t* from = op - distance;
+                    std::memcpy(op, from, 16);
+                    Store64(op + 16, Load64(from + 16));
+                    op += len;
+                    ip += 2;
+                } else if (distance == 0) {
+                    const unsigned count = ((b1 << 8) | ip[2]) + MinRun;
+                    if (count > MaxOutput - produced) {
+                        o = unsigned(produced);
+                        goto damaged;
+                    }
+                    std::memset(op, ip[3], count);
+                    op += count;
+                    ip += 4;
+                    if (op > opLast)
+                        break;
+                } else if (distance <= produced) {
+                    NearCopy(op, distance, len);
+                    op += len;
+                    ip += 2;
+                } else {
+                    o = unsigned(produced);
+                    goto damaged;
+                }
             }
-            o += len;
-            i += 2;
+            if (bits != Done)
+                break;
         }
-        w <<= 1;
-        --k;
+        i = unsigned(ip - Source);
+        o = unsigned(op - Dest);
+        // What is left of the group: its bits above the marker.
+        k = bits == Done ? 0 : 31 - unsigned(__builtin_ctz(bits));
+        w = bits >> 16;
     }
 
     while (i < n) {
