@@ -3,6 +3,7 @@
 #include "lzrw1kh/Lzrw1khFormat.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -56,6 +57,16 @@ inline unsigned Probe(const std::uint8_t* Source, unsigned p, unsigned Index, un
         return 0;
     return CommonLength(Source + p, Source + candidate, std::min(left, MaxMatch));
 }
+
+// Each byte with its bits in the opposite order.
+constexpr auto Mirrored = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (unsigned b = 0; b < 256; ++b)
+        for (unsigned j = 0; j < 8; ++j)
+            if (b & (1u << j))
+                t[b] |= std::uint8_t(0x80u >> j);
+    return t;
+}();
 
 // A copy from Distance (1 to 15) bytes back, which reads bytes it has just
 // written itself, as the byte-by-byte copy does; from 8 bytes back each
@@ -286,35 +297,40 @@ std::uint16_t TLZR::DecompressBlock(const std::uint8_t* Source, std::uint8_t* De
     // reads behind its last item lie inside the block, and the output has
     // room for sixteen longest copies and the wide stores behind them. No
     // item then needs a bounds test of its own: only a copy's distance and a
-    // run's count are checked. Each step takes the literals that lead the
-    // control bits at once (possibly none), 16 bytes whatever their number,
-    // then one copy or run. Below the group's control bits sits a marker bit,
-    // so counting the leading literals needs no test for an empty word, and
-    // the word is the marker alone once the group is done. The careful loop
-    // below takes over near either end, also in the middle of a group when a
-    // run used up the room.
+    // run's count are checked. Each step takes the literals before the next
+    // copy or run at once (possibly none), 16 bytes whatever their number,
+    // then that copy or run. The control word is held mirrored, the group's
+    // first item in bit 0 and a marker in bit 16, so the next copy is the
+    // lowest bit set and each step clears one: the step's only chain from
+    // one to the next is that one-cycle clear, not a count and a shift. The
+    // careful loop below takes over near either end, also in the middle of a
+    // group when a run used up the room.
     constexpr unsigned GroupSource = 2 + 16 * 4 + 16;
     constexpr unsigned GroupRoom = 16 * MaxMatch + 24;
-    constexpr std::uint32_t Marker = 0x8000;
-    constexpr std::uint32_t Done = Marker << 16;
+    constexpr std::uint32_t Marker = 1u << 16;
     {
         const std::uint8_t* ip = Source + i;
         std::uint8_t* op = Dest;
         const std::uint8_t* const ipLast = Source + (n > GroupSource ? n - GroupSource : 0);
         std::uint8_t* const opLast = Dest + (MaxOutput - GroupRoom);
-        std::uint32_t bits = Done;
+        unsigned control = 0;
+        unsigned next = 16; // the group's next item
         while (ip <= ipLast && op <= opLast) {
-            bits = ((std::uint32_t(ip[0]) << 24) | (std::uint32_t(ip[1]) << 16)) | Marker;
+            control = (unsigned(ip[0]) << 8) | ip[1];
+            std::uint32_t copies = Mirrored[ip[0]] | (std::uint32_t(Mirrored[ip[1]]) << 8) | Marker;
             ip += 2;
+            next = 0;
             for (;;) {
-                const unsigned lits = unsigned(__builtin_clz(bits));
+                const unsigned at = unsigned(__builtin_ctz(copies));
+                const unsigned lits = at - next;
                 std::memcpy(op, ip, 16);
                 op += lits;
                 ip += lits;
-                bits <<= lits;
-                if (bits == Done)
+                next = at;
+                if (copies == Marker)
                     break;
-                bits <<= 1;
+                copies &= copies - 1;
+                ++next;
                 const unsigned b0 = ip[0];
                 const unsigned b1 = ip[1];
                 const unsigned distance = (b0 << 4) | (b1 >> 4);
@@ -349,14 +365,14 @@ std::uint16_t TLZR::DecompressBlock(const std::uint8_t* Source, std::uint8_t* De
                     goto damaged;
                 }
             }
-            if (bits != Done)
+            if (next != 16)
                 break;
         }
         i = unsigned(ip - Source);
         o = unsigned(op - Dest);
-        // What is left of the group: its bits above the marker.
-        k = bits == Done ? 0 : 31 - unsigned(__builtin_ctz(bits));
-        w = bits >> 16;
+        // What is left of the group, as the careful loop holds it.
+        k = 16 - next;
+        w = (control << next) & 0xFFFF;
     }
 
     while (i < n) {
