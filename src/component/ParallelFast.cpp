@@ -12,9 +12,10 @@ using namespace fast;
 
 void Tlzrw1::LzrwCompressParallel()
 {
-    // Measured: a thread for each 2 MB of input keeps the CPU time within a
-    // tenth of one thread's; one for each 1 MB took a quarter more.
-    const int threads = ThreadsFor(FInputSize, 2 * FThreadedPackFrom, FThreads);
+    // Measured on 6.5 MB of text, on a machine busy with other work: two
+    // threads took 1.06 times the CPU time of one, four 1.14 times, seven
+    // 1.23 times.
+    const int threads = ThreadsFor(FInputSize, 4 * FThreadedPackFrom, FThreads);
     // One codec per thread (its hash table is scratch space); the caller's
     // thread, the last, packs with the component's own. They outlive the
     // pipeline, whose running jobs use them.
@@ -60,7 +61,9 @@ void Tlzrw1::LzrwCompressParallel()
 
 void Tlzrw1::LzrwDecompressParallel(std::int32_t size)
 {
-    const int threads = ThreadsFor(size, FThreadedUnpackFrom, FThreads);
+    // Measured on 6.5 MB of text: two threads took 1.12 times the CPU time
+    // of one, for a tenth less wall time.
+    const int threads = ThreadsFor(size, 2 * FThreadedUnpackFrom, FThreads);
     TBlockPipeline pipeline(threads);
 
     // The items' length fields let the reader run ahead of the writer. Every
