@@ -180,7 +180,8 @@ std::uint16_t TLZR::CompressBlock(const std::uint8_t* Source, std::uint8_t* Dest
                 hashLast = std::min(at + HashChunk, n - MaxMatch + 1);
                 HashRange(Source, hashFirst, hashLast, hashes);
             }
-            const unsigned len = Probe(Source, at, hashes[at - hashFirst], n - at, table, distance);
+            // 18 bytes or more are left here, so the compare is the wide one.
+            const unsigned len = Probe(Source, at, hashes[at - hashFirst], MaxMatch, table, distance);
             if (len >= MinMatch) {
                 const unsigned word = (distance << 4) | (len - MinMatch);
                 op[0] = std::uint8_t(word >> 8);
