@@ -82,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PlainSource refIn{{stream, streamSize, piece, refOut}};
     const auto refEnd = zarvo::test::ReferenceDecode(z, refIn, refOut, want, stopPastEnd);
     const int refPending = z.PendingReadBits();
+    const int refPendingValue = z.PendingReadValue();
 
     Sink fastOut;
     PieceSource fastIn{stream, streamSize, piece, fastOut};
@@ -90,13 +91,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (fastOut.bytes != refOut.bytes) std::abort();
     if (fastIn.pos != refIn.s.pos) std::abort();
     if (fastIn.log != refIn.s.log) std::abort();
-    if (z.PendingReadBits() != refPending) std::abort();
+    if (z.PendingReadBits() != refPending || z.PendingReadValue() != refPendingValue) std::abort();
 
     // A source that lends nothing takes the slow road all the way.
     Sink plainOut;
     PlainSource plainIn{{stream, streamSize, piece, plainOut}};
     if (zarvo::lzh::Decode(z, plainIn, plainOut, want, stopPastEnd) != refEnd) std::abort();
     if (plainOut.bytes != refOut.bytes || plainIn.s.log != refIn.s.log || plainIn.s.pos != refIn.s.pos) std::abort();
-    if (z.PendingReadBits() != refPending) std::abort();
+    if (z.PendingReadBits() != refPending || z.PendingReadValue() != refPendingValue) std::abort();
     return 0;
 }
