@@ -118,7 +118,8 @@ public:
 
     // Totals of the last operation, kept until the next one starts: bytes
     // consumed and produced (after Compress, BytesOut is its result), the
-    // magic that Decompress found and the one Compress wrote.
+    // magic that Decompress found (of the first stream) and the one Compress
+    // wrote.
     std::int32_t BytesIn() const noexcept { return FBytesIn; }
     std::int32_t BytesOut() const noexcept { return FBytesOut; }
     std::uint32_t MagicIn() const noexcept { return FMagicIn; }
@@ -167,7 +168,7 @@ protected:
     void LzhSkipEmptyPayload();
     // After the payload of the stream that began at `start`: checks the
     // trailer when one follows and, when joining streams, reads the next
-    // stream's magic into FMagicIn. True when another stream follows.
+    // stream's magic into FStreamMagic. True when another stream follows.
     bool ReadStreamEnd(std::int64_t start);
     // Up to count bytes behind a payload; a failed read raises CheckRead's error.
     std::int32_t ReadTail(std::uint8_t* buffer, std::int32_t count);
@@ -246,6 +247,7 @@ private:
     std::size_t FPendingPos = 0;
     std::int64_t FRawIn = 0; // bytes the input gave in this operation
     std::uint8_t FLastRaw[12] = {}; // the last of them
+    std::uint32_t FStreamMagic = 0;  // of the stream being read; FMagicIn is the first's
     std::int32_t FStreamsRead = 0;
     std::int32_t FStreamsVerified = 0;
     TExisting FExistingOutput = TExisting::FollowAndReplace;
