@@ -527,7 +527,7 @@ std::int32_t Tlzrw1::Decompress()
         FOutCount = BlockSize;
         FBytesOut = 0;
         FContentHash->Reset();
-        FHashOutput = true;
+        FHashOutput = FVerifyChecksum;
         if (FStreamMagic == MagicLzrw)
             LzrwDecompress();
         else
@@ -594,9 +594,11 @@ bool Tlzrw1::ReadStreamEnd(std::int64_t start)
         got += ReadTail(tail + 4, static_cast<std::int32_t>(TrailerSize) - 4);
         if (ParseAfterPayload({tail, static_cast<std::size_t>(got)}, hash) != TAfterPayload::Trailer)
             ThrowDamaged(ChecksumCut);
-        if (hash != FContentHash->Digest())
-            ThrowDamaged(ChecksumMismatch);
-        ++FStreamsVerified;
+        if (FVerifyChecksum) {
+            if (hash != FContentHash->Digest())
+                ThrowDamaged(ChecksumMismatch);
+            ++FStreamsVerified;
+        }
         // The LZH channel counted its read-ahead already.
         AddCount(FBytesIn, FRawIn - rawBefore);
         if (!FJoinStreams)

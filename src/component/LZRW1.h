@@ -101,6 +101,12 @@ public:
     bool JoinStreams() const noexcept { return FJoinStreams; }
     void SetJoinStreams(bool value) noexcept { FJoinStreams = value; }
 
+    // Decompress: hash the data and compare it with each trailer (true, the
+    // default). False skips trailers unchecked, as zstd -d --no-check does;
+    // it saves the hash, about 1% of a Fast unpack.
+    bool VerifyChecksum() const noexcept { return FVerifyChecksum; }
+    void SetVerifyChecksum(bool value) noexcept { FVerifyChecksum = value; }
+
     // Published methods. Compress returns the bytes written (header and
     // trailer included), Decompress the bytes produced.
     std::int32_t Compress();
@@ -240,6 +246,7 @@ private:
     std::int32_t FLevel = 1;
     bool FWriteChecksum = false;
     bool FJoinStreams = false;
+    bool FVerifyChecksum = true;
     bool FHashInput = false;  // packing: ReadInput feeds FContentHash
     bool FHashOutput = false; // unpacking: WriteOutput feeds FContentHash
     std::unique_ptr<TContentHash> FContentHash;

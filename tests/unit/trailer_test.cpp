@@ -310,5 +310,11 @@ TEST(Trailer, MismatchInFileModeLeavesNoOutput)
                   in + " : Lzrw1 decompression : the checksum does not match, the data is damaged !");
         EXPECT_EQ(dir.Read("t.txt"), ToBytes("older"));
         EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"t.ZarvoPak", "t.txt"}));
+
+        // Told not to verify, it reads past the trailer unchecked.
+        c.SetVerifyChecksum(false);
+        EXPECT_EQ(c.Decompress(), static_cast<std::int32_t>(text.size()));
+        EXPECT_EQ(dir.Read("t.txt"), text);
+        EXPECT_EQ(c.StreamsVerified(), 0);
     }
 }
