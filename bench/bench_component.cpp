@@ -5,7 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <unistd.h>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -100,6 +103,27 @@ void BM_UnpackChecksum(benchmark::State& state)
                    (state.range(1) ? ", checksum verified" : ", checksum skipped"));
 }
 
+// The same in file mode, file to file in $TMPDIR, as `zarvopak unpack` runs
+// it: the writes into the page cache take their share of the time too.
+void BM_UnpackChecksumFile(benchmark::State& state)
+{
+    const std::string dir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+    const std::string packedName = dir + "/zarvopak-bench-" + std::to_string(::getpid()) + ".ZarvoPak";
+    const std::string outName = dir + "/zarvopak-bench-" + std::to_string(::getpid()) + ".txt";
+    Packed(zarvo::TCompressMode::Fast, true).SaveToFile(packedName);
+    zarvo::Tlzrw1 c(nullptr);
+    c.SetVisible(false);
+    c.SetInputFile(packedName);
+    c.SetOutputFile(outName);
+    c.SetVerifyChecksum(state.range(0) != 0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(c.Decompress());
+    std::remove(packedName.c_str());
+    std::remove(outName.c_str());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Sample().size()));
+    state.SetLabel(state.range(0) ? "Fast, checksum verified" : "Fast, checksum skipped");
+}
+
 // The one-call API on the same data: the component plus a vector for the
 // result, grown as it fills.
 void BM_OneCallPack(benchmark::State& state)
@@ -157,5 +181,6 @@ BENCHMARK(BM_ComponentCompressThreads)->Arg(1)->Arg(2)->Unit(benchmark::kMillise
 BENCHMARK(BM_ComponentCompress)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComponentDecompress)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnpackChecksum)->Args({1, 0})->Args({1, 1})->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnpackChecksumFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneCallPack)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneCallUnpack)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
