@@ -103,7 +103,7 @@ public:
 
     // Decompress: hash the data and compare it with each trailer (true, the
     // default). False skips trailers unchecked, as zstd -d --no-check does;
-    // it saves the hash, about 2% of a Fast unpack in memory.
+    // it saves the hash, 3 to 4% of a Fast unpack in memory.
     bool VerifyChecksum() const noexcept { return FVerifyChecksum; }
     void SetVerifyChecksum(bool value) noexcept { FVerifyChecksum = value; }
 
