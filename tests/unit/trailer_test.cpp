@@ -204,6 +204,8 @@ TEST(Streams, OneAfterAnotherUnpackJoined)
                                Pack({}, TCompressMode::Good, 1, false), Pack(alice, TCompressMode::Good, 1, false),
                                Pack(line, TCompressMode::Fast), Pack({}, TCompressMode::Fast, 1, false)});
     EXPECT_EQ(Unpack(joined), Join({alice, line, alice, line}));
+    // A bare LZH header of size 0 is empty data too, as it always was.
+    EXPECT_EQ(Unpack(Bytes{'!', 'H', 'Z', 'L', 0, 0, 0, 0}), Bytes{});
 
     // The component reads the first one only, and says what it checked.
     Tlzrw1 c(nullptr);
