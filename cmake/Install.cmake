@@ -39,23 +39,15 @@ install(TARGETS zarvopak_core EXPORT ZarvoPakTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT lib NAMELINK_COMPONENT dev
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
 
-# The public headers, installed as <zarvopak/...>. In the tree they include
-# one another as "component/LZRW1.h" and so on; the installed copies say
-# <zarvopak/component/LZRW1.h>, so no generic name such as "platform/Files.h"
-# lands on a user's include path. lzh.h loses the declarations of the codec's
-# inline templates, whose definitions stay inside the library.
+# The public headers, installed as <zarvopak/...>: the client surface only,
+# the C and C++ API and the two small headers it stands on (the mode and the
+# exceptions). The component, the codecs and the platform layer stay inside
+# the library. In the tree the headers include one another as "core/Mode.h"
+# and so on; the installed copies say <zarvopak/core/Mode.h>.
 set(ZP_PUBLIC_HEADERS
   zarvopak/zarvopak.h
-  component/LZRW1.h
-  component/PackedFormat.h
-  lzh/lzh.h
-  lzrw1kh/LZRW1KH.h
-  platform/Application.h
-  platform/Exception.h
-  platform/Files.h
-  platform/Panel.h
-  platform/Streams.h
-  platform/StringList.h)
+  core/Mode.h
+  platform/Exception.h)
 set(ZP_STAGED_INCLUDE ${PROJECT_BINARY_DIR}/include)
 set(ZP_HEADER_SOURCES "")
 foreach(h ${ZP_PUBLIC_HEADERS})

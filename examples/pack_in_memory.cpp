@@ -30,7 +30,7 @@ int main(int argc, char** argv)
     try {
         const std::vector<std::uint8_t> packed = zarvo::Pack(data); // LZH, as `zarvopak pack` writes
         const std::vector<std::uint8_t> back = zarvo::Unpack(packed);
-        std::printf("%zu -> %zu bytes, %s\n", data.size(), packed.size(), zarvo::CodecName(zarvo::ReadPackedHeader(packed).Magic));
+        std::printf("%zu -> %zu bytes, %s\n", data.size(), packed.size(), packed[0] == 'W' ? "LZRW1/KH" : "LZH");
         if (back != data) {
             std::fprintf(stderr, "pack_in_memory: the unpacked bytes differ\n");
             return 1;

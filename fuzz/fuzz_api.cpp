@@ -3,6 +3,7 @@
 // odd one: the rest is data, which Pack packs as the component does (mode
 // from the byte) and Unpack gives back.
 #include <zarvopak/zarvopak.h>
+#include "component/PackedFormat.h"
 
 #include <cstdint>
 #include <cstdlib>

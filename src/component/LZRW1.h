@@ -13,6 +13,7 @@
 // time per component; between operations it holds no buffer and no file.
 #pragma once
 
+#include "core/Mode.h"
 #include "lzh/lzh.h"
 #include "lzrw1kh/LZRW1KH.h"
 #include "platform/Exception.h"
@@ -27,12 +28,6 @@
 
 namespace zarvo {
 
-enum class TCompressMode : std::uint8_t { Good = 0, Fast = 1, Auto = 2 };
-
-ZARVO_DECLARE_EXCEPTION(ELzrw1Exception);
-
-inline constexpr std::uint32_t MagicLzrw = 0x4C5A5257; // "WRZL"
-inline constexpr std::uint32_t MagicLzh = 0x4C5A4821;  // "!HZL"
 inline constexpr std::int32_t IoBufferSize = 32784;    // 32768 and 16 spare bytes
 
 class Tlzrw1 : public TCustomPanel {
