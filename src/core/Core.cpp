@@ -1,5 +1,6 @@
 #include "core/Core.h"
 
+#include "core/LzhStreamDecoder.h"
 #include "core/Output.h"
 #include "lzh/lzh_decode.h"
 #include "lzh/lzh_levels.h"
@@ -228,6 +229,17 @@ TError PackGood(std::span<const std::uint8_t> src, TOutput& out, int level, int 
 
 TError UnpackGood(std::span<const std::uint8_t> src, std::size_t& at, std::int32_t size, TOutput& out)
 {
+    if (size == 0) {
+        // Nothing to decode, but the one symbol the encoder wrote all the
+        // same is part of the stream: what follows starts behind it.
+        TLzhStreamDecoder skip;
+        skip.Start(0);
+        const std::uint8_t* p = src.data() + at;
+        std::uint8_t* none = nullptr;
+        at = skip.Step(p, src.data() + src.size(), none, none) ? static_cast<std::size_t>(p - src.data()) - static_cast<std::size_t>(skip.Leftover(nullptr, true))
+                                                               : src.size();
+        return TError::None;
+    }
     TLZH lzh;
     TMemorySource in{src.data() + at, src.data() + src.size()};
     const std::size_t start = out.Used();

@@ -2,6 +2,7 @@
 #include "zarvopak/zarvopak.h"
 
 #include "core/Core.h"
+#include "core/Stream.h"
 
 namespace zarvo {
 
@@ -124,6 +125,102 @@ long long zarvopak_content_size(const void* src, size_t src_size)
     if (!src)
         return -1;
     return zarvo::core::ContentSize({static_cast<const std::uint8_t*>(src), src_size});
+}
+
+} // extern "C"
+
+// ---- C streams ----------------------------------------------------------------
+
+struct zarvopak_pack_stream {
+    zarvo::core::TPackStream stream;
+};
+
+struct zarvopak_unpack_stream {
+    zarvo::core::TUnpackStream stream;
+};
+
+namespace {
+
+size_t StepResult(const zarvo::core::TStep& step) noexcept
+{
+    return step.Error != TError::None ? ErrorResult(step.Error) : step.Pending;
+}
+
+// Runs a step on copies of the caller's buffers and gives back the positions.
+template <class F> size_t WithBuffers(zarvopak_out_buffer* out, zarvopak_in_buffer* in, F step) noexcept
+{
+    zarvo::core::TOutBuffer o{out->dst, out->size, out->pos};
+    zarvo::core::TInBuffer i{in->src, in->size, in->pos};
+    const size_t r = StepResult(step(o, i));
+    out->pos = o.pos;
+    in->pos = i.pos;
+    return r;
+}
+
+} // namespace
+
+extern "C" {
+
+zarvopak_pack_stream* zarvopak_pack_stream_create(void)
+{
+    try {
+        return new zarvopak_pack_stream;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void zarvopak_pack_stream_free(zarvopak_pack_stream* stream) { delete stream; }
+
+size_t zarvopak_pack_stream_init(zarvopak_pack_stream* stream, unsigned long long content_size, int mode, int level)
+{
+    zarvo::TCompressMode m;
+    if (!stream || !ModeOf(mode, m))
+        return ErrorResult(TError::Parameter);
+    const TError error = stream->stream.Init(content_size, m, level);
+    return error == TError::None ? 0 : ErrorResult(error);
+}
+
+size_t zarvopak_pack_stream_run(zarvopak_pack_stream* stream, zarvopak_out_buffer* out, zarvopak_in_buffer* in,
+                                int end)
+{
+    if (!stream || !out || !in)
+        return ErrorResult(TError::Parameter);
+    return WithBuffers(out, in, [&](auto& o, auto& i) { return stream->stream.Run(o, i, end != 0); });
+}
+
+zarvopak_unpack_stream* zarvopak_unpack_stream_create(void)
+{
+    try {
+        return new zarvopak_unpack_stream;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void zarvopak_unpack_stream_free(zarvopak_unpack_stream* stream) { delete stream; }
+
+size_t zarvopak_unpack_stream_init(zarvopak_unpack_stream* stream)
+{
+    if (!stream)
+        return ErrorResult(TError::Parameter);
+    stream->stream.Init();
+    return 0;
+}
+
+size_t zarvopak_unpack_stream_run(zarvopak_unpack_stream* stream, zarvopak_out_buffer* out, zarvopak_in_buffer* in)
+{
+    if (!stream || !out || !in)
+        return ErrorResult(TError::Parameter);
+    return WithBuffers(out, in, [&](auto& o, auto& i) { return stream->stream.Run(o, i); });
+}
+
+size_t zarvopak_unpack_stream_truncation(const zarvopak_unpack_stream* stream)
+{
+    if (!stream)
+        return ErrorResult(TError::Parameter);
+    const TError error = stream->stream.Truncation();
+    return error == TError::None ? 0 : ErrorResult(error);
 }
 
 } // extern "C"

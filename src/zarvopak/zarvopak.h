@@ -141,6 +141,10 @@ zarvopak_unpack_stream* zarvopak_unpack_stream_create(void);
 void zarvopak_unpack_stream_free(zarvopak_unpack_stream* stream);
 size_t zarvopak_unpack_stream_init(zarvopak_unpack_stream* stream);
 size_t zarvopak_unpack_stream_run(zarvopak_unpack_stream* stream, zarvopak_out_buffer* out, zarvopak_in_buffer* in);
+/* For a reader whose input ended while the last run gave a positive number:
+ * the error that describes the cut (e.g. TRUNCATED), or 0 when the stream
+ * was at a boundary. */
+size_t zarvopak_unpack_stream_truncation(const zarvopak_unpack_stream* stream);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -1,24 +1,17 @@
 // The C API's one-call functions: sizes, errors and short buffers, against
 // the C++ API's bytes.
+#include "support/TestData.h"
 #include "support/TestStreams.h"
 
 #include <zarvopak/zarvopak.h>
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 
 using namespace zarvo;
 using namespace zarvo::test;
 
 namespace {
-
-Bytes Alice()
-{
-    std::ifstream f(std::string(ZP_TEST_DATA) + "/alice29.txt", std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
 
 Bytes WithPrefix(std::uint32_t magic, std::uint32_t size, Bytes payload)
 {
@@ -45,12 +38,14 @@ TEST(CApi, VersionAndErrorCodes)
 // Each row packs or unpacks with the C API and expects a size or a message.
 TEST(CApi, OneCallCases)
 {
-    const Bytes alice = Alice();
+    const Bytes alice = TestData("alice29.txt");
     const Bytes good = Pack(alice);
     const Bytes fast = Pack(alice, TCompressMode::Fast);
     const Bytes empty = Pack(Bytes{}, TCompressMode::Fast);
     Bytes twice = good;
     twice.insert(twice.end(), fast.begin(), fast.end());
+    Bytes withEmpty = Pack(Bytes{});
+    withEmpty.insert(withEmpty.end(), fast.begin(), fast.end());
     Bytes trailed = fast;
     trailed.insert(trailed.end(), {'e', 'n', 'd', '!'});
 
@@ -76,6 +71,7 @@ TEST(CApi, OneCallCases)
         {"unpack fast", Unpack, fast, alice.size(), aliceSize},
         {"unpack empty", Unpack, empty, 0, "size 0"},
         {"two streams", Unpack, twice, 2 * alice.size(), "size " + std::to_string(2 * alice.size())},
+        {"an empty stream, then one", Unpack, withEmpty, alice.size(), aliceSize},
         {"two streams, room for one", Unpack, twice, alice.size(), "Lzrw1 : the destination buffer is too small !"},
         {"capacity one short", Unpack, fast, alice.size() - 1, "Lzrw1 : the destination buffer is too small !"},
         {"junk behind a stream", Unpack, trailed, alice.size(),
