@@ -13,6 +13,7 @@
 // time per component; between operations it holds no buffer and no file.
 #pragma once
 
+#include "core/Core.h"
 #include "core/Mode.h"
 #include "lzh/lzh.h"
 #include "lzrw1kh/LZRW1KH.h"
@@ -60,6 +61,10 @@ public:
     // reading a few chunks ahead.
     std::int32_t Threads() const noexcept { return FThreads; }
     void SetThreads(std::int32_t value) noexcept { FThreads = value; }
+    // What decides, from Threads, the mode, the level and the size, how many
+    // threads an operation takes (tests lower its sizes).
+    const core::TThreadPolicy& ThreadPolicy() const noexcept { return FThreadPolicy; }
+    void SetThreadPolicy(const core::TThreadPolicy& value) noexcept { FThreadPolicy = value; }
 
     // Packing effort within the mode, 1 to 9. Level 1, the default, is the
     // original packer byte for byte; higher levels search harder for smaller
@@ -171,19 +176,13 @@ protected:
     std::uint16_t FLzhOutPos = 0;
     TLzhIOProc FLzhRead;
     TLzhIOProc FLzhWrite;
-    // Inputs smaller than these take one thread whatever Threads says: on a
-    // two-core machine, starting the threads and filling their buffers cost
-    // about what the threads save up to here. Expanding Fast blocks is so
-    // quick that it gains only on large streams.
-    std::int64_t FThreadedPackFrom = std::int64_t{1} << 20;
-    std::int64_t FThreadedUnpackFrom = std::int64_t{4} << 20;
-
 private:
     class Operation;
     class LzhSource;
     class LzhSink;
     std::string FOutTempName; // file mode: the output is written here, then renamed
     std::int32_t FThreads = 1;
+    core::TThreadPolicy FThreadPolicy;
     std::int32_t FLevel = 1;
     TExisting FExistingOutput = TExisting::FollowAndReplace;
     TProgressEvent FOnProgress;

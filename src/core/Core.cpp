@@ -375,7 +375,7 @@ int TThreadPolicy::ThreadsFor(TJob job, TCompressMode mode, int level, std::int6
     if (level != 1)
         return 1;
     const int cores = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
-    return std::min({requested, cores, MaxThreads});
+    return std::min(requested, cores);
 }
 
 std::size_t PackBound(std::size_t n) noexcept

@@ -57,7 +57,8 @@ enum class TJob : std::uint8_t { Pack, Unpack };
 struct TThreadPolicy {
     std::int64_t PackFrom = std::int64_t{1} << 20;
     std::int64_t UnpackFrom = std::int64_t{4} << 20;
-    // More threads than this only take memory on a machine of a few cores.
+    // Fast: more threads than this only take memory on a machine of a few
+    // cores. Good takes at most one finder per core.
     int MaxThreads = 16;
 
     // Threads for a job of `size` bytes (the unpacked size) in `mode` (Fast
