@@ -39,8 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (streamed.size() > whole.size())
             break;
     }
+    // Input ended: a positive result is a cut stream unless the reader says
+    // the end fell on a sound boundary after all.
+    const bool streamOk = !zarvopak_is_error(r) && n > 0 && (r == 0 || zarvopak_unpack_stream_truncation(s) == 0);
     zarvopak_unpack_stream_free(s);
-    const bool streamOk = !zarvopak_is_error(r) && r == 0 && n > 0;
     const bool oneOk = !zarvopak_is_error(one);
     if (streamOk != oneOk)
         std::abort();

@@ -65,6 +65,7 @@ for _name, _res, _args in [
     ("zarvopak_error_name", ctypes.c_char_p, [_size_t]),
     ("zarvopak_pack_bound", _size_t, [_size_t]),
     ("zarvopak_pack", _size_t, [ctypes.c_void_p, _size_t, ctypes.c_char_p, _size_t, ctypes.c_int, ctypes.c_int]),
+    ("zarvopak_pack_plain", _size_t, [ctypes.c_void_p, _size_t, ctypes.c_char_p, _size_t, ctypes.c_int, ctypes.c_int]),
     ("zarvopak_unpack", _size_t, [ctypes.c_void_p, _size_t, ctypes.c_char_p, _size_t]),
     ("zarvopak_content_size", ctypes.c_longlong, [ctypes.c_char_p, _size_t]),
     ("zarvopak_pack_stream_create", ctypes.c_void_p, []),
@@ -106,18 +107,22 @@ def _bytes(data):
     return bytes(memoryview(data))
 
 
-def pack(data, mode="good", level=1):
-    """Packs data (bytes-like) into a .ZarvoPak stream.
+def pack(data, mode="good", level=1, checksum=True):
+    """Packs data (bytes-like) into a .ZarvoPak stream, as `zarvopak pack`
+    writes it.
 
     mode: "good" (LZH, the default), "fast" (LZRW1/KH) or "auto"; level 1
     (the original packer) to 9 (the smallest output of the same format).
+    checksum: False leaves out the checksum trailer, as the original packer
+    did.
     """
     if mode not in _MODES:
         raise ValueError("mode must be 'good', 'fast' or 'auto', not %r" % (mode,))
     src = _bytes(data)
     bound = _lib.zarvopak_pack_bound(len(src))
     dst = ctypes.create_string_buffer(bound)
-    n = _check(_lib.zarvopak_pack(dst, bound, src, len(src), _MODES[mode], int(level)))
+    fn = _lib.zarvopak_pack if checksum else _lib.zarvopak_pack_plain
+    n = _check(fn(dst, bound, src, len(src), _MODES[mode], int(level)))
     return dst.raw[:n]
 
 

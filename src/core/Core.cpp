@@ -2,6 +2,7 @@
 
 #include "core/LzhStreamDecoder.h"
 #include "core/Output.h"
+#include "component/Trailer.h"
 #include "lzh/lzh_decode.h"
 #include "lzh/lzh_levels.h"
 #include "lzh/lzh_parallel.h"
@@ -236,8 +237,9 @@ TError UnpackGood(std::span<const std::uint8_t> src, std::size_t& at, std::int32
         skip.Start(0);
         const std::uint8_t* p = src.data() + at;
         std::uint8_t* none = nullptr;
-        at = skip.Step(p, src.data() + src.size(), none, none) ? static_cast<std::size_t>(p - src.data()) - static_cast<std::size_t>(skip.Leftover(nullptr, true))
-                                                               : src.size();
+        // Taken only when it decodes whole from the bytes there.
+        if (skip.Step(p, src.data() + src.size(), none, none))
+            at = static_cast<std::size_t>(p - src.data()) - static_cast<std::size_t>(skip.Leftover(nullptr, true));
         return TError::None;
     }
     TLZH lzh;
@@ -312,22 +314,71 @@ TResult PackTo(std::span<const std::uint8_t> src, TOutput& out, const TPackParam
     }
     if (error != TError::None)
         return {0, error};
+    if (params.Checksum) {
+        std::uint8_t trailer[TrailerSize];
+        PutTrailer(trailer, ContentHash(src));
+        if (!out.Write(trailer, TrailerSize))
+            return {0, out.Failure() == TError::None ? TError::DstTooSmall : out.Failure()};
+    }
     return {out.Used(), TError::None};
+}
+
+// What follows a stream's payload at `at`: its trailer, checked against the
+// stream's data, and then, when streams are joined, another stream or the
+// end. Returns true when another stream starts at `at`.
+TError AfterPayload(std::span<const std::uint8_t> src, std::size_t& at, std::size_t start, std::uint32_t magic,
+                    std::span<const std::uint8_t> data, bool join, bool& more)
+{
+    more = false;
+    auto look = [&](std::uint64_t& hash) {
+        return ParseAfterPayload(src.subspan(at, std::min(TrailerSize, src.size() - at)), hash);
+    };
+    std::uint64_t hash = 0;
+    TAfterPayload next = look(hash);
+    if (next == TAfterPayload::End && magic == MagicLzh && at - start >= HeaderSize + TrailerSize &&
+        GetLE32(src.data() + at - TrailerSize) == TrailerTag) {
+        // A damaged LZH stream can decode on through its own trailer and
+        // stop at the end of the input; a sound one ends so by a chance of
+        // 2^-32.
+        return TError::LzhTruncated;
+    }
+    if (next == TAfterPayload::CutTrailer)
+        return TError::ChecksumCut;
+    if (next == TAfterPayload::Trailer) {
+        if (hash != ContentHash(data))
+            return TError::ChecksumWrong;
+        at += TrailerSize;
+        if (!join)
+            return TError::None;
+        next = look(hash);
+    } else if (!join) {
+        return TError::None;
+    }
+    if (next == TAfterPayload::End)
+        return TError::None;
+    if (next == TAfterPayload::Stream) {
+        more = true;
+        return TError::None;
+    }
+    return TError::Damage;
 }
 
 TResult UnpackTo(std::span<const std::uint8_t> src, TOutput& out, const TUnpackParams& params) noexcept
 {
     std::size_t at = 0;
     try {
-        do {
-            const TError error = UnpackOne(src, at, out, params);
+        bool more = true;
+        while (more) {
+            const std::size_t start = at;
+            const std::size_t first = out.Used();
+            TError error = UnpackOne(src, at, out, params);
+            if (error == TError::None) {
+                const std::span<const std::uint8_t> data(out.Data() + first, out.Used() - first);
+                error = AfterPayload(src, at, start, GetLE32(src.data() + start), data, params.Concatenated, more);
+            }
             if (error != TError::None)
-                return {out.Used(), error};
-            if (!params.Concatenated)
-                break;
-            if (at < src.size() && (src.size() - at < 4 || !IsMagic(GetLE32(src.data() + at))))
-                return {out.Used(), TError::Damage};
-        } while (at < src.size());
+                return {out.Used(), error, at};
+        }
     } catch (...) {
         return {out.Used(), TError::Memory};
     }
@@ -354,7 +405,9 @@ const char* ErrorText(TError error) noexcept
     case TError::Parameter: return "Lzrw1 : unknown compression mode !";
     case TError::SizeWrong: return "Lzrw1 compression : the input differs from the size given in advance !";
     case TError::Stage: return "Lzrw1 : the stream was not started, or has failed !";
-    case TError::Damage: return "Lzrw1 decompression : the bytes behind a stream start no other stream !";
+    case TError::Damage: return "Lzrw1 decompression : the bytes after a stream start no packed stream !";
+    case TError::ChecksumWrong: return "Lzrw1 decompression : the checksum does not match, the data is damaged !";
+    case TError::ChecksumCut: return "Lzrw1 decompression : the checksum is cut short !";
     case TError::Count: break;
     }
     return "Lzrw1 : unknown error !";

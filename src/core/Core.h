@@ -35,6 +35,8 @@ enum class TError : int {
     SizeWrong,
     Stage,
     Damage,
+    ChecksumWrong,
+    ChecksumCut,
     Count
 };
 
@@ -72,19 +74,21 @@ struct TPackParams {
     int Threads = 1; // asked for; the policy decides
     std::int32_t Threshold = 40; // Auto: the packed share (in %) below which Fast wins
     TThreadPolicy Policy;
+    bool Checksum = true; // write the checksum trailer after the payload
 };
 
 struct TUnpackParams {
     int Threads = 1;
     TThreadPolicy Policy;
-    // Unpack every stream that follows the first; when false, bytes behind
-    // the first stream are left unread.
+    // Unpack every stream that follows the first (after its trailer, if it
+    // has one); when false, bytes behind the first stream are left unread.
     bool Concatenated = true;
 };
 
 struct TResult {
     std::size_t Size = 0; // bytes written
     TError Error = TError::None;
+    std::size_t Offset = 0; // Damage: where the bytes that start no stream are
     explicit operator bool() const noexcept { return Error == TError::None; }
 };
 

@@ -123,6 +123,8 @@ public:
     }
 
     bool Mismatch() const noexcept { return mismatch; }
+    // An empty stream's dropped symbol not begun: no bit of it fetched.
+    bool Untouched() const noexcept { return skip && count == 0; }
 
     // The whole bytes fetched but not reached: they follow the stream.
     // Copied to `to` unless only their number is asked for.

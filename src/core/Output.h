@@ -26,6 +26,7 @@ public:
     TOutput& operator=(const TOutput&) = delete;
 
     std::size_t Used() const noexcept { return static_cast<std::size_t>(p - base); }
+    const std::uint8_t* Data() const noexcept { return base; }
 
     // No byte past Used() + n is written from here on (SIZE_MAX: no limit
     // but the capacity). Growth stops there too.

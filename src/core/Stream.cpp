@@ -1,5 +1,6 @@
 #include "core/Stream.h"
 
+#include "component/Trailer.h"
 #include "core/LzhStreamDecoder.h"
 #include "lzh/lzh_levels.h"
 #include "lzrw1kh/Lzrw1khLevels.h"
@@ -204,6 +205,22 @@ struct TPackStream::TState {
     std::uint64_t blocksLeft = 0;
     // Good.
     std::unique_ptr<TEncoderThread> encoder;
+    // The checksum trailer, given out after the payload.
+    TContentHash hash;
+    std::uint8_t trailer[TrailerSize];
+    std::size_t trailerGiven = 0;
+    bool trailerReady = false;
+
+    // The payload is out: the trailer follows it.
+    TStep GiveTrailer(TWindow& w) noexcept
+    {
+        if (!trailerReady) {
+            PutTrailer(trailer, hash.Digest());
+            trailerReady = true;
+        }
+        trailerGiven += w.Give(trailer + trailerGiven, TrailerSize - trailerGiven);
+        return {TrailerSize - trailerGiven};
+    }
 
     TStep Fail(TError e) noexcept
     {
@@ -219,11 +236,12 @@ struct TPackStream::TState {
             if (itemGiven < itemLength)
                 return {itemLength - itemGiven};
             if (blocksLeft == 0)
-                return {0};
+                return GiveTrailer(w);
             const std::uint64_t done = (size / BlockSize + 1 - blocksLeft) * BlockSize;
             const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(BlockSize, size - done));
             const std::size_t k = std::min(length - blockFill, static_cast<std::size_t>(w.inEnd - w.in));
             std::memcpy(block.get() + blockFill, w.in, k);
+            hash.Update(w.in, k);
             w.in += k;
             blockFill += k;
             fed += k;
@@ -262,6 +280,9 @@ TError TPackStream::Init(std::uint64_t contentSize, TCompressMode mode, int leve
     s.level = std::clamp(level, LzrwMinLevel, LzrwMaxLevel);
     s.size = contentSize;
     s.fed = 0;
+    s.hash.Reset();
+    s.trailerGiven = 0;
+    s.trailerReady = false;
     std::uint8_t header[HeaderSize];
     PutLE32(header, mode == TCompressMode::Fast ? MagicLzrw : MagicLzh);
     PutLE32(header + 4, static_cast<std::uint32_t>(contentSize));
@@ -308,6 +329,7 @@ TStep TPackStream::Run(TOutBuffer& out, TInBuffer& in, bool end) noexcept
     try {
         const std::uint8_t* before = w.in;
         s.encoder->Resume(w);
+        s.hash.Update(before, static_cast<std::size_t>(w.in - before));
         s.fed += static_cast<std::uint64_t>(w.in - before);
     } catch (...) {
         return s.Fail(TError::Memory);
@@ -315,19 +337,29 @@ TStep TPackStream::Run(TOutBuffer& out, TInBuffer& in, bool end) noexcept
     if (s.encoder->Error() != TError::None)
         return s.Fail(s.encoder->Error());
     if (s.encoder->Finished())
-        return {0};
+        return s.GiveTrailer(w);
     return {s.size - s.fed + 1};
 }
 
 // ---- Unpacking -------------------------------------------------------------
 
 struct TUnpackStream::TState {
-    enum class TPhase { Boundary, Header, FastLength, FastBody, FastDrain, Lzh, Failed };
-    TPhase phase = TPhase::Boundary;
+    enum class TPhase { After, Header, FastLength, FastBody, FastDrain, Lzh, Trailer, Failed };
+    TPhase phase = TPhase::After;
     TError error = TError::None;
     std::uint64_t streams = 0; // read whole so far
     std::uint8_t head[HeaderSize];
     std::size_t headFill = 0;
+    // After a payload: its trailer, or the next magic.
+    std::uint8_t tail[TrailerSize];
+    std::size_t tailFill = 0;
+    bool trailerRead = false; // the stream at hand's trailer is behind us
+    TContentHash hash;        // of the stream at hand's data
+    // The last bytes of an LZH stream, and its length: one that ends in
+    // what reads as a trailer decoded on through its own trailer.
+    std::uint8_t recent[2 * TrailerSize];
+    std::uint64_t lzhBytes = 0;
+    bool suspect = false;
     // Bytes the LZH decoder fetched past its stream's end.
     std::uint8_t carry[8];
     int carryLength = 0;
@@ -353,6 +385,19 @@ struct TUnpackStream::TState {
         return fill == want;
     }
 
+    // Keeps the last bytes an LZH payload read, and counts them.
+    void Remember(const std::uint8_t* bytes, std::size_t n) noexcept
+    {
+        lzhBytes += n;
+        const std::size_t keep = sizeof recent;
+        if (n >= keep) {
+            std::memcpy(recent, bytes + n - keep, keep);
+        } else if (n > 0) {
+            std::memmove(recent, recent + n, keep - n);
+            std::memcpy(recent + keep - n, bytes, n);
+        }
+    }
+
     TStep Fail(TError e) noexcept
     {
         phase = TPhase::Failed;
@@ -367,12 +412,36 @@ struct TUnpackStream::TState {
             switch (phase) {
             case TPhase::Failed:
                 return {0, error};
-            case TPhase::Boundary:
-                if (carryPos == carryLength && w.in == w.inEnd)
-                    return {0};
-                headFill = 0;
-                phase = TPhase::Header;
+            case TPhase::After: {
+                if (tailFill == 0 && carryPos == carryLength && w.in == w.inEnd)
+                    return {suspect && !trailerRead ? std::size_t{1} : 0};
+                if (!Fill(w, tail, tailFill, 4))
+                    return {4 - tailFill};
+                const std::uint32_t word = GetLE32(tail);
+                if (streams && !trailerRead && word == TrailerTag) {
+                    phase = TPhase::Trailer;
+                } else if (IsMagic(word)) {
+                    std::memcpy(head, tail, 4);
+                    headFill = 4;
+                    tailFill = 0;
+                    phase = TPhase::Header;
+                } else {
+                    return Fail(streams ? TError::Damage : TError::NoHeader);
+                }
                 break;
+            }
+            case TPhase::Trailer: {
+                if (!Fill(w, tail, tailFill, TrailerSize))
+                    return {TrailerSize - tailFill};
+                std::uint64_t expected = 0;
+                ParseAfterPayload({tail, TrailerSize}, expected);
+                if (expected != hash.Digest())
+                    return Fail(TError::ChecksumWrong);
+                trailerRead = true;
+                tailFill = 0;
+                phase = TPhase::After;
+                break;
+            }
             case TPhase::Header:
                 Fill(w, head, headFill, std::min<std::size_t>(HeaderSize, headFill < 4 ? 4 : HeaderSize));
                 if (headFill >= 4 && !IsMagic(GetLE32(head)))
@@ -381,6 +450,10 @@ struct TUnpackStream::TState {
                     return {HeaderSize - headFill};
                 size = static_cast<std::int32_t>(GetLE32(head + 4));
                 produced = 0;
+                hash.Reset();
+                trailerRead = false;
+                suspect = false;
+                lzhBytes = HeaderSize;
                 if (GetLE32(head) == MagicLzrw) {
                     if (!item)
                         item = TakeBuffer();
@@ -421,8 +494,10 @@ struct TUnpackStream::TState {
                 phase = TPhase::FastDrain;
                 break;
             }
-            case TPhase::FastDrain:
-                drained += w.Give(block.get() + drained, count - drained);
+            case TPhase::FastDrain: {
+                const std::size_t given = w.Give(block.get() + drained, count - drained);
+                hash.Update(block.get() + drained, given);
+                drained += given;
                 if (drained < count)
                     return {count - drained};
                 produced += static_cast<std::int64_t>(count);
@@ -432,13 +507,18 @@ struct TUnpackStream::TState {
                 else if (produced != size)
                     return Fail(TError::LzrwMismatch);
                 else {
-                    phase = TPhase::Boundary;
+                    phase = TPhase::After;
                     ++streams;
                 }
                 break;
+            }
             case TPhase::Lzh: {
                 // Carried bytes never reach here: a header takes more.
+                const std::uint8_t* inBefore = w.in;
+                std::uint8_t* outBefore = w.out;
                 const bool done = lzh.Step(w.in, w.inEnd, w.out, w.outEnd);
+                hash.Update(outBefore, static_cast<std::size_t>(w.out - outBefore));
+                Remember(inBefore, static_cast<std::size_t>(w.in - inBefore));
                 if (lzh.Mismatch())
                     return Fail(TError::LzhMismatch);
                 if (!done)
@@ -446,7 +526,11 @@ struct TUnpackStream::TState {
                 carryLength = lzh.Leftover(carry);
                 carryPos = 0;
                 lzh.Stop();
-                phase = TPhase::Boundary;
+                // The stream's own last bytes, without what was read past it.
+                const std::uint64_t length = lzhBytes - static_cast<std::uint64_t>(carryLength);
+                suspect = length >= HeaderSize + TrailerSize &&
+                          GetLE32(recent + sizeof recent - TrailerSize - static_cast<std::size_t>(carryLength)) == TrailerTag;
+                phase = TPhase::After;
                 ++streams;
                 break;
             }
@@ -462,9 +546,11 @@ void TUnpackStream::Init() noexcept
 {
     TState& s = *FState;
     s.lzh.Stop();
-    s.phase = TState::TPhase::Boundary;
+    s.phase = TState::TPhase::After;
     s.error = TError::None;
     s.streams = 0;
+    s.tailFill = 0;
+    s.suspect = false;
     s.carryLength = s.carryPos = 0;
 }
 
@@ -478,13 +564,22 @@ TStep TUnpackStream::Run(TOutBuffer& out, TInBuffer& in) noexcept
 
 TError TUnpackStream::Truncation() const noexcept
 {
-    switch (FState->phase) {
+    const TState& s = *FState;
+    switch (s.phase) {
     case TState::TPhase::Lzh:
-        return TError::LzhTruncated;
+        // An empty LZH stream whose dropped symbol never came: a reader of
+        // the plain format ends there too.
+        return s.lzh.Untouched() ? TError::None : TError::LzhTruncated;
     case TState::TPhase::Header:
     case TState::TPhase::FastLength:
     case TState::TPhase::FastBody:
         return TError::Truncated;
+    case TState::TPhase::Trailer:
+        return TError::ChecksumCut;
+    case TState::TPhase::After:
+        if (s.tailFill > 0)
+            return s.streams ? TError::Damage : TError::Truncated;
+        return s.suspect && !s.trailerRead ? TError::LzhTruncated : TError::None;
     default:
         return TError::None;
     }

@@ -4,59 +4,42 @@
 #include "core/Core.h"
 #include "core/Stream.h"
 
+#include <string>
+
 namespace zarvo {
 
 namespace {
 
-[[noreturn]] void Raise(core::TError error) { throw ELzrw1Exception(core::ErrorText(error)); }
-
-std::span<const std::uint8_t> AsBytes(std::span<const std::byte> data) noexcept
+[[noreturn]] void Raise(const core::TResult& r)
 {
-    return {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()};
-}
-
-std::span<const std::uint8_t> AsBytes(std::string_view data) noexcept
-{
-    return {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()};
+    if (r.Error == core::TError::Damage)
+        throw ELzrw1Exception("Lzrw1 decompression : the bytes at offset " + std::to_string(r.Offset) +
+                              " start no packed stream !");
+    throw ELzrw1Exception(core::ErrorText(r.Error));
 }
 
 } // namespace
 
-std::vector<std::uint8_t> Pack(std::span<const std::uint8_t> data, TCompressMode mode, std::int32_t level)
+std::vector<std::uint8_t> Pack(std::span<const std::uint8_t> data, TCompressMode mode, std::int32_t level,
+                               bool checksum)
 {
     std::vector<std::uint8_t> packed;
     core::TPackParams params;
     params.Mode = mode;
     params.Level = level;
+    params.Checksum = checksum;
     if (const core::TResult r = core::Pack(data, packed, params); !r)
-        Raise(r.Error);
+        Raise(r);
     return packed;
-}
-
-std::vector<std::uint8_t> Pack(std::span<const std::byte> data, TCompressMode mode, std::int32_t level)
-{
-    return Pack(AsBytes(data), mode, level);
-}
-
-std::vector<std::uint8_t> Pack(std::string_view data, TCompressMode mode, std::int32_t level)
-{
-    return Pack(AsBytes(data), mode, level);
 }
 
 std::vector<std::uint8_t> Unpack(std::span<const std::uint8_t> packed)
 {
     std::vector<std::uint8_t> data;
-    core::TUnpackParams params;
-    // One stream, as the component reads it.
-    params.Concatenated = false;
-    if (const core::TResult r = core::Unpack(packed, data, params); !r)
-        Raise(r.Error);
+    if (const core::TResult r = core::Unpack(packed, data, core::TUnpackParams{}); !r)
+        Raise(r);
     return data;
 }
-
-std::vector<std::uint8_t> Unpack(std::span<const std::byte> packed) { return Unpack(AsBytes(packed)); }
-
-std::vector<std::uint8_t> Unpack(std::string_view packed) { return Unpack(AsBytes(packed)); }
 
 } // namespace zarvo
 
@@ -85,9 +68,22 @@ bool ModeOf(int mode, zarvo::TCompressMode& to) noexcept
     return true;
 }
 
+size_t PackInto(void* dst, size_t dst_capacity, const void* src, size_t src_size, int mode, int level,
+                bool checksum) noexcept
+{
+    zarvo::core::TPackParams params;
+    if (!ModeOf(mode, params.Mode) || (!src && src_size) || (!dst && dst_capacity))
+        return ErrorResult(TError::Parameter);
+    params.Level = level;
+    params.Checksum = checksum;
+    const std::span<const std::uint8_t> in(static_cast<const std::uint8_t*>(src), src_size);
+    return ResultOf(zarvo::core::Pack(in, static_cast<std::uint8_t*>(dst), dst_capacity, params));
+}
+
 } // namespace
 
 static_assert(static_cast<int>(TError::Count) == ZARVOPAK_ERROR_MAX_CODE);
+static_assert(static_cast<int>(TError::ChecksumCut) == ZARVOPAK_ERROR_CHECKSUM_CUT);
 static_assert(static_cast<int>(TError::Damage) == ZARVOPAK_ERROR_DAMAGE);
 
 extern "C" {
@@ -104,12 +100,12 @@ size_t zarvopak_pack_bound(size_t src_size) { return zarvo::core::PackBound(src_
 
 size_t zarvopak_pack(void* dst, size_t dst_capacity, const void* src, size_t src_size, int mode, int level)
 {
-    zarvo::core::TPackParams params;
-    if (!ModeOf(mode, params.Mode) || (!src && src_size) || (!dst && dst_capacity))
-        return ErrorResult(TError::Parameter);
-    params.Level = level;
-    const std::span<const std::uint8_t> in(static_cast<const std::uint8_t*>(src), src_size);
-    return ResultOf(zarvo::core::Pack(in, static_cast<std::uint8_t*>(dst), dst_capacity, params));
+    return PackInto(dst, dst_capacity, src, src_size, mode, level, true);
+}
+
+size_t zarvopak_pack_plain(void* dst, size_t dst_capacity, const void* src, size_t src_size, int mode, int level)
+{
+    return PackInto(dst, dst_capacity, src, src_size, mode, level, false);
 }
 
 size_t zarvopak_unpack(void* dst, size_t dst_capacity, const void* src, size_t src_size)

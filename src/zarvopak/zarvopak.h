@@ -67,7 +67,9 @@ typedef enum {
     ZARVOPAK_ERROR_SIZE_WRONG = 13,
     ZARVOPAK_ERROR_STAGE = 14,
     ZARVOPAK_ERROR_DAMAGE = 15,
-    ZARVOPAK_ERROR_MAX_CODE = 16
+    ZARVOPAK_ERROR_CHECKSUM_WRONG = 16,
+    ZARVOPAK_ERROR_CHECKSUM_CUT = 17,
+    ZARVOPAK_ERROR_MAX_CODE = 18
 } zarvopak_error;
 
 /* ZARVOPAK_VERSION_NUMBER of the library actually loaded. */
@@ -84,12 +86,17 @@ const char* zarvopak_error_name(size_t result);
 /* The largest packed size of src_size bytes, in any mode and level. */
 size_t zarvopak_pack_bound(size_t src_size);
 
-/* Packs src into dst; returns the packed size or an error (DST_TOO_SMALL
- * when dst_capacity is short; zarvopak_pack_bound always suffices). */
+/* Packs src into dst, as `zarvopak pack` writes it: header, payload and the
+ * 12-byte checksum trailer. Returns the packed size or an error
+ * (DST_TOO_SMALL when dst_capacity is short; zarvopak_pack_bound always
+ * suffices). zarvopak_pack_plain leaves the trailer out, as `zarvopak pack
+ * --no-check` and the original packer do. */
 size_t zarvopak_pack(void* dst, size_t dst_capacity, const void* src, size_t src_size, int mode, int level);
+size_t zarvopak_pack_plain(void* dst, size_t dst_capacity, const void* src, size_t src_size, int mode, int level);
 
-/* Unpacks src, one packed stream or several concatenated, into dst;
- * returns the unpacked size or an error. */
+/* Unpacks src, one packed stream or several concatenated, into dst, and
+ * checks each stream's checksum trailer where it has one; returns the
+ * unpacked size or an error. */
 size_t zarvopak_unpack(void* dst, size_t dst_capacity, const void* src, size_t src_size);
 
 /* The unpacked size the header of src records; -1 when src does not start
@@ -151,38 +158,71 @@ size_t zarvopak_unpack_stream_truncation(const zarvopak_unpack_stream* stream);
 
 #include "core/Mode.h"
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace zarvo {
 
-// Packs `data` and returns the packed stream, the same bytes as Tlzrw1's
-// Compress writes in stream mode. `mode`: Good (LZH), Fast (LZRW1/KH) or
-// Auto (sample and pick). `level` 1..9 (outside: the nearest): 1 is the
-// original packer byte for byte; higher levels give smaller streams of the
-// same format and pack more slowly.
+namespace detail {
+template <class T> std::span<const std::uint8_t> AsBytes(const T& data) noexcept
+{
+    if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+        const std::string_view text(data);
+        return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+    } else {
+        const std::span<const std::byte> bytes(data);
+        return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+    }
+}
+} // namespace detail
+
+// Packs `data` and returns the packed stream: the 8-byte header (magic, then
+// the size), the payload and, unless `checksum` is false, the 12-byte
+// checksum trailer ("ZPX3", then the XXH3 64-bit hash of the data,
+// little-endian), which readers of the plain format never read. The bytes
+// are those Tlzrw1's Compress writes in stream mode (with WriteChecksum as
+// `checksum`). `mode`: Good (LZH), Fast (LZRW1/KH) or Auto (sample and
+// pick). `level` 1..9 (outside: the nearest): 1 is the original packer byte
+// for byte; higher levels give smaller streams of the same format and pack
+// more slowly.
 // Limit: 2^31 bytes (2 GiB) or more fails with
 // "Lzrw1 compression : the input stream is too large (2 GB or more) !".
 // Memory: the result and the codec's tables (under 100 KB; levels above 1
 // add up to 3 MB). Failure: a zarvo::Exception with the component's message.
 std::vector<std::uint8_t> Pack(std::span<const std::uint8_t> data, TCompressMode mode = TCompressMode::Good,
-                               std::int32_t level = 1);
-std::vector<std::uint8_t> Pack(std::span<const std::byte> data, TCompressMode mode = TCompressMode::Good,
-                               std::int32_t level = 1);
-std::vector<std::uint8_t> Pack(std::string_view data, TCompressMode mode = TCompressMode::Good, std::int32_t level = 1);
+                               std::int32_t level = 1, bool checksum = true);
+
+// The same for text (std::string, std::string_view, a literal) and for
+// std::byte spans. (Templates, so that Pack({}) still means no bytes.)
+template <class T>
+    requires std::convertible_to<const T&, std::string_view> || std::convertible_to<const T&, std::span<const std::byte>>
+std::vector<std::uint8_t> Pack(const T& data, TCompressMode mode = TCompressMode::Good, std::int32_t level = 1,
+                               bool checksum = true)
+{
+    return Pack(detail::AsBytes(data), mode, level, checksum);
+}
 
 // Unpacks a packed stream and returns the data, whichever codec wrote it.
-// Bytes after the end of the stream are ignored, as they are in a file.
-// The result grows as the payload gives bytes, never on the header's size
-// alone. Failure: the exception Tlzrw1's Decompress raises for the same
-// bytes in stream mode, e.g.
-// "Lzrw1 decompression : input stream contains no valid header !".
+// A stream's checksum trailer, when it has one, must match its data.
+// Several streams one after another (as `cat a.ZarvoPak b.ZarvoPak` joins
+// them) unpack to their data joined; bytes after a stream that start no
+// other stream are damage, "Lzrw1 decompression : the bytes at offset N
+// start no packed stream !". The result grows as the payload gives bytes,
+// never on the header's size alone. Failure: the exception Tlzrw1's
+// Decompress raises for the same bytes in stream mode with JoinStreams set,
+// e.g. "Lzrw1 decompression : input stream contains no valid header !".
 std::vector<std::uint8_t> Unpack(std::span<const std::uint8_t> packed);
-std::vector<std::uint8_t> Unpack(std::span<const std::byte> packed);
-std::vector<std::uint8_t> Unpack(std::string_view packed);
+template <class T>
+    requires std::convertible_to<const T&, std::string_view> || std::convertible_to<const T&, std::span<const std::byte>>
+std::vector<std::uint8_t> Unpack(const T& packed)
+{
+    return Unpack(detail::AsBytes(packed));
+}
 
 } // namespace zarvo
 

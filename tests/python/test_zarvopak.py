@@ -24,6 +24,8 @@ def test_packs_as_the_tool_and_back(mode, level):
     assert zarvopak.unpack(packed) == ALICE
     assert zarvopak.unpack(memoryview(bytearray(packed))) == ALICE
     assert zarvopak.content_size(packed) == len(ALICE)
+    plain = zarvopak.pack(ALICE, mode=mode, level=level, checksum=False)
+    assert len(plain) == len(packed) - 12 and zarvopak.unpack(plain) == ALICE
 
 
 def test_errors_carry_the_library_messages():

@@ -49,7 +49,9 @@ TEST(CApi, OneCallCases)
     Bytes trailed = fast;
     trailed.insert(trailed.end(), {'e', 'n', 'd', '!'});
 
-    enum Op { PackGood, PackFast, PackAuto, PackMode7, Unpack };
+    Bytes wrongSum = fast;
+    wrongSum[wrongSum.size() - 2] ^= 0x10;
+    enum Op { PackGood, PackFast, PackFastPlain, PackAuto, PackMode7, Unpack };
     struct Case {
         const char* what;
         Op op;
@@ -63,7 +65,10 @@ TEST(CApi, OneCallCases)
         {"fast as C++", PackFast, alice, zarvopak_pack_bound(alice.size()), "size " + std::to_string(fast.size())},
         {"auto", PackAuto, alice, zarvopak_pack_bound(alice.size()),
          "size " + std::to_string(Pack(alice, TCompressMode::Auto).size())},
-        {"empty fast", PackFast, {}, zarvopak_pack_bound(0), "size 11"},
+        {"empty fast, with its trailer", PackFast, {}, zarvopak_pack_bound(0), "size 23"},
+        {"empty fast, plain", PackFastPlain, {}, zarvopak_pack_bound(0), "size 11"},
+        {"plain as C++", PackFastPlain, alice, zarvopak_pack_bound(alice.size()),
+         "size " + std::to_string(Pack(alice, TCompressMode::Fast, 1, false).size())},
         {"one byte short", PackGood, alice, good.size() - 1, "Lzrw1 : the destination buffer is too small !"},
         {"no room for the header", PackFast, {}, 7, "Lzrw1 : the destination buffer is too small !"},
         {"unknown mode", PackMode7, alice, zarvopak_pack_bound(alice.size()), "Lzrw1 : unknown compression mode !"},
@@ -75,7 +80,11 @@ TEST(CApi, OneCallCases)
         {"two streams, room for one", Unpack, twice, alice.size(), "Lzrw1 : the destination buffer is too small !"},
         {"capacity one short", Unpack, fast, alice.size() - 1, "Lzrw1 : the destination buffer is too small !"},
         {"junk behind a stream", Unpack, trailed, alice.size(),
-         "Lzrw1 decompression : the bytes behind a stream start no other stream !"},
+         "Lzrw1 decompression : the bytes after a stream start no packed stream !"},
+        {"wrong checksum", Unpack, wrongSum, alice.size(),
+         "Lzrw1 decompression : the checksum does not match, the data is damaged !"},
+        {"checksum cut", Unpack, Bytes(fast.begin(), fast.end() - 5), alice.size(),
+         "Lzrw1 decompression : the checksum is cut short !"},
         {"nothing", Unpack, {}, 100, "Lzrw1 : Error reading from input stream !"},
         {"no magic", Unpack, ToBytes("plain text, not packed"), 100,
          "Lzrw1 decompression : input stream contains no valid header !"},
@@ -97,6 +106,9 @@ TEST(CApi, OneCallCases)
         switch (c.op) {
         case Unpack:
             r = zarvopak_unpack(out.data(), c.capacity, c.in.data(), c.in.size());
+            break;
+        case PackFastPlain:
+            r = zarvopak_pack_plain(out.data(), c.capacity, c.in.data(), c.in.size(), ZARVOPAK_FAST, 1);
             break;
         default: {
             const int mode = c.op == PackGood ? ZARVOPAK_GOOD

@@ -105,30 +105,45 @@ INSTANTIATE_TEST_SUITE_P(OddChunks, Streaming,
                                            Chunks{"fast_empty", ZARVOPAK_FAST, 1, 7, 7, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Concatenated streams come out as one, wherever the chunks cut them; a cut
-// stream or bytes that start none are reported.
+// Concatenated streams come out as one, with or without trailers, wherever
+// the chunks cut them; a cut stream, a wrong checksum or bytes that start no
+// stream are reported.
 TEST(StreamingUnpack, ConcatenatedCutAndDamaged)
 {
     const Bytes text = ToBytes("Concatenated streams read as one text.\r\n");
-    Bytes twice = Pack(text);
-    const Bytes fast = Pack(text, TCompressMode::Fast);
+    Bytes joined = Pack(text);
     const Bytes empty = Pack(Bytes{});
-    twice.insert(twice.end(), empty.begin(), empty.end());
-    twice.insert(twice.end(), fast.begin(), fast.end());
+    const Bytes plainFast = Pack(text, TCompressMode::Fast, 1, false);
+    joined.insert(joined.end(), empty.begin(), empty.end());
+    joined.insert(joined.end(), plainFast.begin(), plainFast.end());
     Bytes both = text;
     both.insert(both.end(), text.begin(), text.end());
+    Bytes wrongSum = Pack(text);
+    wrongSum.back() ^= 1;
+    Bytes junk = joined;
+    junk.insert(junk.end(), {'j', 'u', 'n', 'k'});
+    const struct {
+        const char* what;
+        Bytes packed;
+        const char* message;
+    } bad[] = {
+        {"fast cut", Bytes(joined.begin(), joined.end() - 3), "Lzrw1 : Error reading from input stream !"},
+        {"trailer cut", Bytes(joined.begin(), joined.begin() + static_cast<std::ptrdiff_t>(Pack(text).size()) - 3),
+         "Lzrw1 decompression : the checksum is cut short !"},
+        {"LZH cut", Bytes(joined.begin(), joined.begin() + 14),
+         "Lzrw1 (LZH decompression) : input stream is truncated or damaged !"},
+        {"wrong checksum", wrongSum, "Lzrw1 decompression : the checksum does not match, the data is damaged !"},
+        {"junk", junk, "Lzrw1 decompression : the bytes after a stream start no packed stream !"},
+    };
     for (std::size_t chunk : {1, 7, 65536}) {
+        SCOPED_TRACE(chunk);
         size_t last = 1;
-        EXPECT_EQ(StreamUnpack(twice, chunk, 7, last), both) << chunk;
+        EXPECT_EQ(StreamUnpack(joined, chunk, 7, last), both);
         EXPECT_EQ(last, 0u);
-        StreamUnpack(Bytes(twice.begin(), twice.end() - 3), chunk, 7, last);
-        EXPECT_STREQ(zarvopak_error_name(last), "Lzrw1 : Error reading from input stream !");
-        StreamUnpack(Bytes(twice.begin(), twice.begin() + 14), chunk, 7, last);
-        EXPECT_STREQ(zarvopak_error_name(last), "Lzrw1 (LZH decompression) : input stream is truncated or damaged !");
-        Bytes junk = twice;
-        junk.insert(junk.end(), {'j', 'u', 'n', 'k'});
-        StreamUnpack(junk, chunk, 7, last);
-        EXPECT_STREQ(zarvopak_error_name(last), "Lzrw1 decompression : the bytes behind a stream start no other stream !");
+        for (const auto& c : bad) {
+            StreamUnpack(c.packed, chunk, 7, last);
+            EXPECT_STREQ(zarvopak_error_name(last), c.message) << c.what;
+        }
     }
 }
 
