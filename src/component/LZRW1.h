@@ -109,7 +109,10 @@ public:
 
     // Stream mode without a descendant: the component reads `input` and
     // writes `output` from their current positions, and UseStream becomes
-    // true. Both stay the caller's and must outlive every operation that uses
+    // true. Both streams must give their position (Seek by 0 from the
+    // current one), and Compress takes the input's Size() for the header,
+    // so pipes and sockets do not serve here: the C API's stream contexts
+    // (<zarvopak/zarvopak.h>) take data in pieces from anywhere. Both stay the caller's and must outlive every operation that uses
     // them; a null stream makes the next operation fail with its "Failed to
     // initialize" message.
     void SetStreams(TStream* input, TStream* output) noexcept;

@@ -439,7 +439,7 @@ std::size_t PackBound(std::size_t n) noexcept
     // more per byte covers every input packed here, random ones included.
     const std::size_t fast = n + 3 * (n / BlockSize + 1);
     const std::size_t good = n + n / 2 + 16;
-    return HeaderSize + std::max(fast, good);
+    return HeaderSize + std::max(fast, good) + TrailerSize;
 }
 
 TCompressMode Advise(std::span<const std::uint8_t> data, std::int32_t threshold) noexcept

@@ -92,7 +92,8 @@ struct TResult {
     explicit operator bool() const noexcept { return Error == TError::None; }
 };
 
-// The most a packed stream of n bytes of content can take, in either mode.
+// The most a packed stream of n bytes of content can take, in either mode,
+// checksum trailer included.
 std::size_t PackBound(std::size_t n) noexcept;
 
 // The mode Auto chooses for `data`: Good below AdviseMinSize; otherwise
