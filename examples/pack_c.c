@@ -59,13 +59,15 @@ int main(int argc, char** argv)
         const long long content = packed ? zarvopak_content_size(packed, size) : -1;
         if (content < 0) {
             fprintf(stderr, "pack_c: %s is not a packed file\n", argv[2]);
+            free(packed);
             return 1;
         }
         unsigned char* data = malloc(content ? (size_t)content : 1);
         const size_t n = zarvopak_unpack(data, (size_t)content, packed, size);
-        if (zarvopak_is_error(n))
-            return fail(argv[2], n);
-        return write_file(argv[3], data, n) ? 0 : 1;
+        const int ok = zarvopak_is_error(n) ? !fail(argv[2], n) : write_file(argv[3], data, n);
+        free(data);
+        free(packed);
+        return ok ? 0 : 1;
     }
     if (argc < 3) {
         fprintf(stderr, "usage: pack_c FILE PACKED [good|fast|auto [LEVEL]] | pack_c -u PACKED OUT\n");

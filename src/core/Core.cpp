@@ -42,7 +42,8 @@ std::size_t PackItem(TLZR& lzr, int level, std::span<const std::uint8_t> src, st
 {
     const std::uint8_t* block = src.data() + at;
     if (src.size() - at < std::size_t{len} + 2) {
-        std::memcpy(in, block, len);
+        if (len)
+            std::memcpy(in, block, len);
         std::memset(in + len, 0, 2);
         block = in;
     }

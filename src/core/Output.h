@@ -153,8 +153,10 @@ struct TMemorySource {
     std::size_t Take(std::uint8_t* to, std::size_t n) noexcept
     {
         const std::size_t k = std::min(n, static_cast<std::size_t>(end - p));
-        std::memcpy(to, p, k);
-        p += k;
+        if (k) {
+            std::memcpy(to, p, k);
+            p += k;
+        }
         return k;
     }
 };

@@ -240,9 +240,11 @@ struct TPackStream::TState {
             const std::uint64_t done = (size / BlockSize + 1 - blocksLeft) * BlockSize;
             const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(BlockSize, size - done));
             const std::size_t k = std::min(length - blockFill, static_cast<std::size_t>(w.inEnd - w.in));
-            std::memcpy(block.get() + blockFill, w.in, k);
-            hash.Update(w.in, k);
-            w.in += k;
+            if (k) {
+                std::memcpy(block.get() + blockFill, w.in, k);
+                hash.Update(w.in, k);
+                w.in += k;
+            }
             blockFill += k;
             fed += k;
             if (blockFill < length) {
@@ -329,7 +331,8 @@ TStep TPackStream::Run(TOutBuffer& out, TInBuffer& in, bool end) noexcept
     try {
         const std::uint8_t* before = w.in;
         s.encoder->Resume(w);
-        s.hash.Update(before, static_cast<std::size_t>(w.in - before));
+        if (w.in != before)
+            s.hash.Update(before, static_cast<std::size_t>(w.in - before));
         s.fed += static_cast<std::uint64_t>(w.in - before);
     } catch (...) {
         return s.Fail(TError::Memory);
@@ -379,8 +382,10 @@ struct TUnpackStream::TState {
         while (fill < want && carryPos < carryLength)
             to[fill++] = carry[carryPos++];
         const std::size_t k = std::min(want - fill, static_cast<std::size_t>(w.inEnd - w.in));
-        std::memcpy(to + fill, w.in, k);
-        w.in += k;
+        if (k) {
+            std::memcpy(to + fill, w.in, k);
+            w.in += k;
+        }
         fill += k;
         return fill == want;
     }
@@ -496,7 +501,8 @@ struct TUnpackStream::TState {
             }
             case TPhase::FastDrain: {
                 const std::size_t given = w.Give(block.get() + drained, count - drained);
-                hash.Update(block.get() + drained, given);
+                if (given)
+                    hash.Update(block.get() + drained, given);
                 drained += given;
                 if (drained < count)
                     return {count - drained};
@@ -517,7 +523,8 @@ struct TUnpackStream::TState {
                 const std::uint8_t* inBefore = w.in;
                 std::uint8_t* outBefore = w.out;
                 const bool done = lzh.Step(w.in, w.inEnd, w.out, w.outEnd);
-                hash.Update(outBefore, static_cast<std::size_t>(w.out - outBefore));
+                if (w.out != outBefore)
+                    hash.Update(outBefore, static_cast<std::size_t>(w.out - outBefore));
                 Remember(inBefore, static_cast<std::size_t>(w.in - inBefore));
                 if (lzh.Mismatch())
                     return Fail(TError::LzhMismatch);

@@ -49,11 +49,14 @@ for level in 1 2 3 4 5 6 7 8 9; do
 done
 
 # The Python module, found with PYTHONPATH alone: it loads the library from
-# its own prefix, without LD_LIBRARY_PATH.
-env -u LD_LIBRARY_PATH PYTHONPATH="$prefix/lib/python3/dist-packages" /usr/bin/python3 \
-    "$prefix/share/doc/libzarvopak-dev/examples/read_packed.py" "$text" "$work/py.ZarvoPak" >/dev/null ||
-    fail "the Python example fails against the installed prefix"
-cmp "$work/py.ZarvoPak" "$work/alice29.txt.tool" || fail "the Python module packs differently from the tool"
+# its own prefix, without LD_LIBRARY_PATH. (Not with a sanitized library,
+# which an interpreter without the sanitizer's runtime cannot load.)
+if [ -z "$flags" ]; then
+    env -u LD_LIBRARY_PATH PYTHONPATH="$prefix/lib/python3/dist-packages" /usr/bin/python3 \
+        "$prefix/share/doc/libzarvopak-dev/examples/read_packed.py" "$text" "$work/py.ZarvoPak" >/dev/null ||
+        fail "the Python example fails against the installed prefix"
+    cmp "$work/py.ZarvoPak" "$work/alice29.txt.tool" || fail "the Python module packs differently from the tool"
+fi
 
 cd "$prefix/include"
 # The codec's templates over any byte source and sink are defined inside the
