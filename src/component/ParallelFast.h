@@ -35,11 +35,12 @@ inline void AddCount(std::int32_t& counter, std::int64_t n)
     counter = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{counter} + n, INT32_MAX));
 }
 
-// One block in flight: what was read, what a worker made of it.
+// One block in flight: what was read, what a worker made of it. The buffers
+// are not cleared: pages are touched only by the blocks that use them, and a
+// short block gets its bytes behind set when it is read.
 struct TSlot {
-    // Zeroed, so the bytes behind a short block are always the same.
-    std::unique_ptr<std::uint8_t[]> in{new std::uint8_t[IoBufferSize]()};
-    std::unique_ptr<std::uint8_t[]> out{new std::uint8_t[IoBufferSize]()};
+    std::unique_ptr<std::uint8_t[]> in{new std::uint8_t[IoBufferSize]};
+    std::unique_ptr<std::uint8_t[]> out{new std::uint8_t[IoBufferSize]};
     std::int32_t inCount = 0;
     std::uint32_t outCount = 0;
     bool damaged = false;
@@ -54,7 +55,7 @@ struct TSlot {
 class TBlockPipeline {
 public:
     explicit TBlockPipeline(int Threads)
-        : FSlots(static_cast<std::size_t>(2 * Threads + 2)), FPool(Threads - 1)
+        : FSlots(static_cast<std::size_t>(Threads + 2)), FPool(Threads - 1)
     {
     }
 

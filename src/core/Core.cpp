@@ -418,12 +418,20 @@ int TThreadPolicy::ThreadsFor(TJob job, TCompressMode mode, int level, std::int6
 {
     if (requested <= 1 || size <= BlockSize)
         return 1;
-    if (job == TJob::Unpack)
-        return mode == TCompressMode::Fast && size >= UnpackFrom ? std::min(requested, MaxThreads) : 1;
-    if (size < PackFrom)
+    const std::int64_t from = job == TJob::Pack ? PackFrom : UnpackFrom;
+    if (size < from || (job == TJob::Unpack && mode != TCompressMode::Fast))
         return 1;
-    if (mode == TCompressMode::Fast)
-        return std::min(requested, MaxThreads);
+    if (mode == TCompressMode::Fast) {
+        // One thread more for each share of the work. Each thread costs a
+        // fixed share of system time (its start and end, the first touch of
+        // its buffers, caches filled anew on its core), and each block handed
+        // between threads a wake-up and a trip through the caches; with a
+        // share this large, what the threads cost beyond one stays within a
+        // tenth of the work.
+        const std::int64_t share = job == TJob::Pack ? 4 * from : 2 * from;
+        const std::int64_t gain = share > 0 ? size / share + 1 : requested;
+        return static_cast<int>(std::clamp<std::int64_t>(gain, 1, std::min(requested, MaxThreads)));
+    }
     // Good levels above 1 parse on one thread; finders beyond the machine's
     // cores would only take memory.
     if (level != 1)
