@@ -16,7 +16,8 @@ using zarvo::bench::Input;
 
 const Bytes& FastStream()
 {
-    static const Bytes packed = zarvo::Pack(Input(), zarvo::TCompressMode::Fast);
+    // Without the checksum trailer, whose check is work of its own.
+    static const Bytes packed = zarvo::Pack(Input(), zarvo::TCompressMode::Fast, 1, false);
     return packed;
 }
 

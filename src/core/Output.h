@@ -36,11 +36,19 @@ public:
         end = base + std::min(cap, limit);
     }
 
-    // A guess at what is coming, taken now to spare later growth.
+    // A guess at what is coming: room reserved now to spare copies later.
+    // (Reserved only: the bytes are set as they are reached, while they are
+    // in the cache anyway.)
     void Expect(std::size_t n) noexcept
     {
-        if (vec && n > cap - Used())
-            Grow(std::min(n, limit - Used()), false);
+        if (!vec)
+            return;
+        try {
+            vec->reserve(Used() + std::min(n, limit - Used()));
+        } catch (...) {
+            // Growth will find out.
+        }
+        Rebase(Used());
     }
 
     void Put(std::uint8_t b) noexcept
@@ -103,8 +111,13 @@ private:
                 failure = TError::DstTooSmall;
             return false;
         }
-        std::size_t want = std::max(used + n, std::min(limit, cap < 4096 ? 4096 : cap * 2));
+        // The vector's length follows the writing a step ahead; its capacity
+        // doubles when it must.
+        constexpr std::size_t Step = 64 * 1024;
+        const std::size_t want = std::max(used + n, std::min(limit, used + Step));
         try {
+            if (want > vec->capacity())
+                vec->reserve(std::max(want, 2 * vec->capacity()));
             vec->resize(want);
         } catch (const std::bad_alloc&) {
             failure = record ? TError::Write : failure;
