@@ -52,6 +52,9 @@ std::optional<std::string> TFileDialog::QtChooser(const TFileDialog& dialog)
     box.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     // A typed name need not exist: the command tells what is wrong with it.
     box.setFileMode(QFileDialog::AnyFile);
+    // The command asks before it replaces a file, for a name completed
+    // with the default extension too.
+    box.setOption(QFileDialog::DontConfirmOverwrite);
     box.setNameFilter(QtFilter(dialog.Filter));
     box.setDirectory(FromFileName(dialog.InitialDir));
     if (!dialog.FileName.empty())

@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -128,6 +129,9 @@ class FormTest : public QObject {
     std::vector<TDialogSeen> seen;
     // Every error box is recorded, so an unexpected one fails a test instead of hanging it.
     std::unique_ptr<TErrorRecorder> recorder;
+    // Every question too; unanswered ones get the safe answer, Cancel.
+    std::unique_ptr<TQuestionRecorder> questions;
+    QTemporaryDir settingsDir;
 
     QString path(const QString& name) const { return dir.filePath(name); }
     std::string file(const QString& name) const { return path(name).toStdString(); }
@@ -146,7 +150,12 @@ class FormTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { Application.Title = "ZarvoPaker"; }
+    void initTestCase()
+    {
+        Application.Title = "ZarvoPaker";
+        QVERIFY(settingsDir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    }
 
     void init()
     {
@@ -154,6 +163,8 @@ private slots:
         answers.clear();
         seen.clear();
         recorder = std::make_unique<TErrorRecorder>();
+        questions = std::make_unique<TQuestionRecorder>();
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "ZarvoPaker", "ZarvoPaker").clear();
         form = new TForm1;
         auto chooser = [this](const TFileDialog& d) -> std::optional<std::string> {
             seen.push_back({d.InitialDir, d.Filter, d.DefaultExt, d.FileName});
@@ -174,6 +185,7 @@ private slots:
         delete form;
         form = nullptr;
         recorder.reset();
+        questions.reset();
         QVERIFY(TextList == nullptr);
         for (const QString& name : Listing(dir.path()))
             QFile::remove(path(name));
@@ -281,8 +293,6 @@ private slots:
     {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("zero byte") << QByteArray("ab\0cd\r\nnext line\r\n", 18)
-                                   << QStringLiteral("ab\u2400cd\nnext line");
         QTest::newRow("windows-1250") << QByteArray("Za\xBF\xF3\xB3\xE6 g\xEA\x9Cl\xB9 ja\x9F\xF1\r\n")
                                       << QStringLiteral("Zażółć gęślą jaźń");
         QTest::newRow("utf-8") << QByteArray("Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\r\n") << QStringLiteral("Zażółć");
@@ -307,8 +317,11 @@ private slots:
     {
         WriteFile(path("r.txt"), "new\r\n");
         WriteFile(path("r.ZarvoPak"), std::string(10000, 'o'));
+        questions->answers = {TAnswer::Yes}; // "Zastąp"
         choose("r.txt");
         pack();
+        QCOMPARE(questions->texts.size(), 1);
+        QVERIFY(questions->texts[0].startsWith(QStringLiteral("Plik „r.ZarvoPak” już istnieje. Zastąpić go?")));
         QCOMPARE(ReadFile(path("r.ZarvoPak")), PackedBy("new\r\n", TCompressMode::Good));
         QCOMPARE(Listing(dir.path()), (QStringList{"r.ZarvoPak", "r.txt"}));
     }
@@ -345,6 +358,9 @@ private slots:
                                           << int(TCompressMode::Fast);
         QTest::newRow("good mode") << QByteArray("g1\r\ng2\r\n") << QStringList{"g1", "g2"}
                                    << int(TCompressMode::Good);
+        // Packed by another program: shown, the zero byte as its symbol.
+        QTest::newRow("zero byte") << QByteArray("ab\0cd\r\nnext line\r\n", 18)
+                                   << QStringList{QStringLiteral("ab\u2400cd"), "next line"} << int(TCompressMode::Good);
     }
     void unpackShowsTheLines()
     {
@@ -361,6 +377,9 @@ private slots:
         QCOMPARE(int(list().size()), int(lines.size()));
         QCOMPARE(Listing(dir.path()), QStringList{"u.ZarvoPak"}); // unpacking writes nothing
         QVERIFY(form->StatusText().startsWith(QStringLiteral("Rozpakowano „u.ZarvoPak”")));
+        // The lines hold the bytes unpacked, a zero byte included.
+        QCOMPARE(QByteArray::fromStdString(TextList->Count() ? (*TextList)[0] : std::string()),
+                 text.left(text.indexOf('\r') < 0 ? text.size() : text.indexOf('\r')).split('\n').value(0));
     }
 
     void unpackOfAnEmptyStreamEmptiesTheArea()
@@ -397,7 +416,8 @@ private slots:
         QCOMPARE(errors.texts, QStringList{shown});
         QCOMPARE(memo(), QStringLiteral("still here"));
         QCOMPARE(TextList->Count(), 0);
-        QCOMPARE(form->StatusText(), QStringLiteral("Błąd: ") + shown);
+        // The status bar names the file that failed.
+        QCOMPARE(form->StatusText(), QStringLiteral("Błąd: „bad.ZarvoPak”: ") + shown);
         // The program goes on: the next command works.
         WriteFile(path("good.ZarvoPak"), PackedBy("fine\r\n", TCompressMode::Fast));
         choose("good.ZarvoPak");
@@ -442,8 +462,9 @@ private slots:
 
     // -------------------------------------------------------------- dialog
 
-    // Both commands start the dialog in the program's folder with their own
-    // filter and extension, and offer the name chosen last.
+    // Both commands start the dialog in the folder used last (at first the
+    // program's folder, which the tests may write) with their own filter
+    // and extension, and offer the name chosen last.
     void dialogIsSetUpBeforeEveryUse()
     {
         WriteFile(path("a.txt"), "a\r\n");
@@ -454,9 +475,9 @@ private slots:
         cancel();
         pack();
         QCOMPARE(int(seen.size()), 3);
-        const std::string programDir = ProgramDirectory();
-        for (const auto& s : seen)
-            QCOMPARE(s.initialDir, programDir);
+        QCOMPARE(seen[0].initialDir, ProgramDirectory());
+        QCOMPARE(seen[1].initialDir, dir.path().toStdString() + "/");
+        QCOMPARE(seen[2].initialDir, dir.path().toStdString() + "/");
         QCOMPARE(seen[0].filter, std::string("Pliki tekstowe|*.txt"));
         QCOMPARE(seen[0].defaultExt, std::string(".ZarvoPak"));
         QCOMPARE(seen[0].fileName, std::string());
@@ -556,7 +577,8 @@ private slots:
     // ------------------------------------------------------------ re-entry
 
     // While a command runs inside the message pump, the other command and a
-    // second one of its kind are refused, and closing waits for its end.
+    // second one of its kind are refused, and closing cancels it: the window
+    // closes as soon as the command has stopped, leaving no packed file.
     void reentryIsRefusedWhileACommandRuns_data()
     {
         QTest::addColumn<bool>("packing");
@@ -572,6 +594,7 @@ private slots:
         WriteFile(path("other.ZarvoPak"), PackedBy("other\r\n", TCompressMode::Fast));
         choose(packing ? "big.txt" : "big.ZarvoPak");
         choose("other.ZarvoPak"); // would be taken by a second command
+        questions->answers = {TAnswer::Yes}; // packing replaces big.ZarvoPak
 
         int pumps = 0;
         bool enabledSeen = false;
@@ -598,15 +621,17 @@ private slots:
         QVERIFY(visibleAfterClose);
         QCOMPARE(int(seen.size()), 1); // the dialog was shown once
         QCOMPARE(errors.texts, QStringList{});
-        // The command ran to its end on the whole text, then the window closed.
+        // The command stopped, then the window closed: an unpacked text was
+        // never shown; a text to pack was shown whole (the close came while
+        // it was packed) but never written.
         QVERIFY(!form->isVisible());
         QVERIFY(TextList == nullptr);
         QStringList expected;
         for (const auto& line : TStringList::SplitLines(text))
             expected.append(QString::fromStdString(line));
-        QCOMPARE(memo(), expected.join('\n'));
-        if (packing)
-            QCOMPARE(ReadFile(path("big.ZarvoPak")), PackedBy(text, TCompressMode::Good));
+        QCOMPARE(memo(), packing ? expected.join('\n') : QString());
+        QCOMPARE(ReadFile(path("big.ZarvoPak")), PackedBy(text, TCompressMode::Fast));
+        QCOMPARE(Listing(dir.path()), (QStringList{"big.ZarvoPak", "big.txt", "other.ZarvoPak"}));
     }
 
     // Progress comes from the component's own captions, shown in the status bar.
@@ -714,7 +739,8 @@ private slots:
                  qPrintable(errors.texts[0]));
         QVERIFY(errors.texts[0].contains(QStringLiteral("„zarvopak cat”")));
         QCOMPARE(Listing(dir.path()), files);
-        QCOMPARE(packing ? memo().isEmpty() : memo() == QStringLiteral("still here"), true);
+        // Refused before anything changes, for either command.
+        QCOMPARE(memo(), QStringLiteral("still here"));
     }
 
     // At the limit a file is taken: it fails, if at all, for what it holds.
@@ -753,6 +779,7 @@ private slots:
         QVERIFY(::chmod(QFile::encodeName(path("m.txt")).constData(), mode_t(mode)) == 0);
         WriteFile(path("m.ZarvoPak"), "older, readable by all");
         QVERIFY(::chmod(QFile::encodeName(path("m.ZarvoPak")).constData(), 0644) == 0);
+        questions->answers = {TAnswer::Yes};
         choose("m.txt");
         pack();
         QCOMPARE(ReadFile(path("m.ZarvoPak")), PackedBy("tajne\r\n", TCompressMode::Good));
@@ -832,6 +859,7 @@ private slots:
             form->Memo1->setPlainText("typed");
         }
         WriteFile(path("out.txt"), "older and longer");
+        questions->answers = {TAnswer::Yes};
         const mode_t old = ::umask(mode_t(umask));
         choose("out.txt");
         form->SaveAction()->trigger();
@@ -895,6 +923,8 @@ private slots:
                 }
             }
         });
+        // Something shown, so that "Zapisz jako…" has a text to save.
+        form->Memo1->setPlainText("shown");
         poll.start();
         QTest::keyClick(form, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         poll.stop();
@@ -944,6 +974,7 @@ private slots:
         WriteFile(path("d.txt"), "z pliku\r\n");
         WriteFile(path("e.txt"), "inny\r\n");
         WriteFile(path(dropped[0].endsWith(".txt") ? "d.ZarvoPak" : dropped[0]), PackedBy("spakowany\r\n", TCompressMode::Fast));
+        questions->answers = {TAnswer::Yes}; // a dropped text replaces d.ZarvoPak
         QList<QUrl> urls;
         for (const QString& name : dropped)
             urls.append(QUrl::fromLocalFile(path(name)));
