@@ -20,7 +20,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScreen>
 #include <QStatusBar>
@@ -357,19 +359,7 @@ void TForm1::CreateTextArea()
     // text area's own.
     Memo1->viewport()->installEventFilter(this);
     setCentralWidget(Memo1);
-    QTextDocument* document = Memo1->document();
-    connect(document, &QTextDocument::modificationChanged, this, [this](bool modified) {
-        if (FShowing)
-            return;
-        if (modified)
-            FListShown = false; // the lines shown are no longer TextList's
-        UpdateTitle();
-        setWindowModified(modified);
-    });
-    connect(document, &QTextDocument::contentsChanged, this, [this] {
-        if (!FShowing)
-            FSaveAction->setEnabled(!FBusy && !FClosed && (FListShown || !Memo1->document()->isEmpty()));
-    });
+    ConnectDocument();
 }
 
 void TForm1::CreateStatusBar()
@@ -616,37 +606,60 @@ void TForm1::ShowLines(const TStringList& lines, const std::string& source)
         total += static_cast<std::int64_t>(line.size()) + 1;
     // As setPlainText, but in pieces: the text area keeps its own copy of
     // the text, and a whole second one beside it would double the peak.
-    // Between pieces the window answers, and a cancel stops here.
-    QTextDocument* document = Memo1->document();
-    FShowing = true;
-    document->clear();
+    // The pieces go into a document of its own, given to the text area when
+    // whole: attached, every piece made the text area lay out a screen of
+    // lines again, minutes for long ones. Between pieces the window answers,
+    // and a cancel stops here.
+    // The text area deletes its first document itself when given another.
+    const QPointer<QTextDocument> old = Memo1->document();
+    auto document = std::make_unique<QTextDocument>();
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
+    document->setDefaultFont(old->defaultFont());
+    document->setDefaultTextOption(old->defaultTextOption());
     document->setUndoRedoEnabled(false);
-    std::int64_t broken = 0;
-    try {
-        QTextCursor cursor(document);
-        std::int64_t done = 0;
-        broken = ForEachShownPiece(
-            lines, FShownEncoding, 1 << 20,
-            [&](const QString& piece) {
-                cursor.insertText(piece);
-                done += piece.size();
-                Application.ProcessMessages();
-                Progress(done, total);
-            },
-            MaxShownLineLength);
-    } catch (...) {
-        FShowing = false;
-        ClearShown();
-        throw;
-    }
+    QTextCursor cursor(document.get());
+    std::int64_t done = 0;
+    const std::int64_t broken = ForEachShownPiece(
+        lines, FShownEncoding, 1 << 20,
+        [&](const QString& piece) {
+            cursor.insertText(piece);
+            done += piece.size();
+            Application.ProcessMessages();
+            Progress(done, total);
+        },
+        MaxShownLineLength);
     document->setUndoRedoEnabled(true);
     document->setModified(false);
+
+    FShowing = true;
+    document->setParent(Memo1);
+    Memo1->setDocument(document.release());
+    ConnectDocument();
+    if (old && old->parent() == Memo1)
+        delete old.data();
     FShowing = false;
     FShownSource = source;
     SetBrokenLines(broken);
     Memo1->moveCursor(QTextCursor::Start);
     UpdateTitle();
     setWindowModified(false);
+}
+
+void TForm1::ConnectDocument()
+{
+    QTextDocument* document = Memo1->document();
+    connect(document, &QTextDocument::modificationChanged, this, [this](bool modified) {
+        if (FShowing)
+            return;
+        if (modified)
+            FListShown = false; // the lines shown are no longer TextList's
+        UpdateTitle();
+        setWindowModified(modified);
+    });
+    connect(document, &QTextDocument::contentsChanged, this, [this] {
+        if (!FShowing)
+            FSaveAction->setEnabled(!FBusy && !FClosed && (FListShown || !Memo1->document()->isEmpty()));
+    });
 }
 
 void TForm1::ClearShown()

@@ -173,6 +173,7 @@ private:
     void SetUpDialog(const char* filter, const char* defaultExt);
     void ShowLines(const TStringList& lines, const std::string& source);
     void ClearShown();
+    void ConnectDocument();
     void ShowStatus(const QString& text);
     void SetBrokenLines(std::int64_t count);
     void FitOnScreen();
