@@ -15,15 +15,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bin=$PWD/build/bin/ZarvoPaker
-cli=$PWD/build/bin/zarvopak
-doc=$PWD/doc
-for f in "$bin" "$cli"; do
-  [ -x "$f" ] || { echo "No $f: build first (cmake --preset release && cmake --build build)" >&2; exit 1; }
-done
-for tool in xvfb-run openbox xdotool import convert xprop; do
-  command -v "$tool" >/dev/null || { echo "Missing $tool (packages xvfb, openbox, xdotool, imagemagick, x11-utils)" >&2; exit 1; }
-done
+. scripts/window-common.sh xvfb-run openbox xdotool import convert xprop
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

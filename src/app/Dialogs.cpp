@@ -50,16 +50,20 @@ void FitDialogOnScreen(QWidget& dialog, const QWidget* parent)
         frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                          outer.bottom() - inner.bottom());
     }
-    const QRect area = screen->availableGeometry().marginsRemoved(frame);
+    const QRect screenArea = screen->availableGeometry();
+    const QSize room = screenArea.marginsRemoved(frame).size();
     const QSize wanted = dialog.sizeHint().expandedTo(dialog.size());
-    if (wanted.width() <= area.width() && wanted.height() <= area.height())
+    if (wanted.width() <= room.width() && wanted.height() <= room.height())
         return;
     // Smaller than its layout would like, on a small screen: its parts
     // squeeze rather than its buttons leaving the screen.
-    dialog.setMinimumSize(QSize(1, 1).expandedTo(dialog.minimumSize().boundedTo(area.size())));
-    const QSize size = wanted.boundedTo(area.size());
+    dialog.setMinimumSize(QSize(1, 1).expandedTo(dialog.minimumSize().boundedTo(room)));
+    const QSize size = wanted.boundedTo(room);
     dialog.resize(size);
-    dialog.move(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2);
+    // A window's position is its frame's.
+    const QSize outer = size.grownBy(frame);
+    dialog.move(screenArea.left() + (screenArea.width() - outer.width()) / 2,
+                screenArea.top() + (screenArea.height() - outer.height()) / 2);
 }
 
 QString TFileDialog::QtFilter(const std::string& filter)

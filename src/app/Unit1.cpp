@@ -20,9 +20,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPlainTextDocumentLayout>
+#include <QAbstractTextDocumentLayout>
+#include <QSignalBlocker>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QProgressBar>
 #include <QScreen>
 #include <QStatusBar>
@@ -606,37 +606,37 @@ void TForm1::ShowLines(const TStringList& lines, const std::string& source)
         total += static_cast<std::int64_t>(line.size()) + 1;
     // As setPlainText, but in pieces: the text area keeps its own copy of
     // the text, and a whole second one beside it would double the peak.
-    // The pieces go into a document of its own, given to the text area when
-    // whole: attached, every piece made the text area lay out a screen of
-    // lines again, minutes for long ones. Between pieces the window answers,
-    // and a cancel stops here.
-    // The text area deletes its first document itself when given another.
-    const QPointer<QTextDocument> old = Memo1->document();
-    auto document = std::make_unique<QTextDocument>();
-    document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
-    document->setDefaultFont(old->defaultFont());
-    document->setDefaultTextOption(old->defaultTextOption());
+    // The layout keeps quiet until the text is whole: told of every piece,
+    // the text area laid out a screen of lines again each time, minutes for
+    // long lines. Between pieces the window answers, and a cancel stops here.
+    QTextDocument* document = Memo1->document();
+    FShowing = true;
+    document->clear();
     document->setUndoRedoEnabled(false);
-    QTextCursor cursor(document.get());
-    std::int64_t done = 0;
-    const std::int64_t broken = ForEachShownPiece(
-        lines, FShownEncoding, 1 << 20,
-        [&](const QString& piece) {
-            cursor.insertText(piece);
-            done += piece.size();
-            Application.ProcessMessages();
-            Progress(done, total);
-        },
-        MaxShownLineLength);
+    QAbstractTextDocumentLayout* layout = document->documentLayout();
+    std::int64_t broken = 0;
+    try {
+        const QSignalBlocker quiet(layout);
+        QTextCursor cursor(document);
+        std::int64_t done = 0;
+        broken = ForEachShownPiece(
+            lines, FShownEncoding, 1 << 20,
+            [&](const QString& piece) {
+                cursor.insertText(piece);
+                done += piece.size();
+                Application.ProcessMessages();
+                Progress(done, total);
+            },
+            MaxShownLineLength);
+    } catch (...) {
+        FShowing = false;
+        ClearShown();
+        throw;
+    }
+    // Now the text area hears of the whole text at once.
+    document->markContentsDirty(0, document->characterCount());
     document->setUndoRedoEnabled(true);
     document->setModified(false);
-
-    FShowing = true;
-    document->setParent(Memo1);
-    Memo1->setDocument(document.release());
-    ConnectDocument();
-    if (old && old->parent() == Memo1)
-        delete old.data();
     FShowing = false;
     FShownSource = source;
     SetBrokenLines(broken);
