@@ -50,7 +50,7 @@ xvfb-run -a -s '-screen 0 1024x768x24 -nolisten tcp' bash -eu -c '
     return 1
   }
   stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
-  shot() { import -window root "$work/shot.png"; convert "$work/shot.png" -strip -colors 128 "PNG8:$1"; }
+  shot() { import -window root "$work/shot.png"; convert "$work/shot.png" -trim +repage -strip -colors 128 "PNG8:$1"; }
   type_in_dialog() {
     dialog=$(window "^Otw") || return 1
     xdotool windowactivate --sync "$dialog" 2>/dev/null || true
