@@ -15,12 +15,12 @@
 
 namespace zarvo {
 
-// Measured with scripts/window-memory.sh (peak memory above the empty
-// window's 31 MiB): unpacking a text with lines of 130 bytes takes 4.5 bytes
-// per byte at 64 MiB, one with lines of 48 bytes 6.8 (9.1 at 16 MiB), and
-// packing that one 8.0; the shortest lines take about 180 bytes each. At
-// 64 MiB the window thus takes about 320 to 550 MB for an ordinary text, and
-// at most about 800 MB at both limits.
+// Measured with scripts/window-memory.sh (peak memory of the whole window,
+// the empty one taking 31 MiB): unpacking 64 MiB of text with lines of 48
+// bytes takes 481 MiB, one line of 64 MiB (shown in pieces of
+// MaxShownLineLength) 265 to 317 MiB; packing takes about 100 MiB more. The
+// shortest lines take about 180 bytes each, so at both limits the window
+// stays below 1 GB.
 inline constexpr std::int64_t MaxShownTextSize = std::int64_t{64} << 20;
 inline constexpr std::int64_t MaxShownLines = 2'000'000;
 // Lines longer than this many bytes are shown broken into lines of this

@@ -616,6 +616,12 @@ void TForm1::ShowLines(const TStringList& lines, const std::string& source)
     document->setUndoRedoEnabled(false);
     QAbstractTextDocumentLayout* layout = document->documentLayout();
     std::int64_t broken = 0;
+    // Nor is it painted meanwhile: the text area would draw a layout that
+    // does not know the text yet.
+    QWidget* viewport = Memo1->viewport();
+    viewport->setUpdatesEnabled(false);
+    const std::unique_ptr<QWidget, void (*)(QWidget*)> paintAgain(viewport,
+                                                                  [](QWidget* w) { w->setUpdatesEnabled(true); });
     try {
         const QSignalBlocker quiet(layout);
         QTextCursor cursor(document);

@@ -1300,6 +1300,25 @@ private slots:
         QCOMPARE(form->NoteText(), QString());
     }
 
+    // A text shown starts at its first line, at the top of the text area,
+    // and scrolls through all its lines.
+    void theTextShowsFromTheTop_data() { bothCommands(); }
+    void theTextShowsFromTheTop()
+    {
+        QFETCH(bool, packing);
+        const std::string text = LargeText(3 << 20);
+        WriteFile(path(packing ? "t.txt" : "t.ZarvoPak"), packing ? text : PackedBy(text, TCompressMode::Fast));
+        choose(packing ? "t.txt" : "t.ZarvoPak");
+        packing ? pack() : unpack();
+        QCOMPARE(recorder->texts, QStringList{});
+        QTest::qWait(20);
+        QVERIFY2(form->Memo1->cursorRect().top() < form->Memo1->fontMetrics().height(),
+                 qPrintable(QString::number(form->Memo1->cursorRect().top())));
+        QCOMPARE(form->Memo1->verticalScrollBar()->value(), 0);
+        QCOMPARE(form->Memo1->verticalScrollBar()->maximum() + form->Memo1->verticalScrollBar()->pageStep(),
+                 form->Memo1->document()->blockCount());
+    }
+
     // -------------------------------------------------- Rozpakuj do pliku…
 
     // The exact bytes unpacked, LF and zero bytes included, under the name
