@@ -641,7 +641,8 @@ void TForm1::ShowLines(const TStringList& lines, const std::string& source)
         throw;
     }
     // Now the text area hears of the whole text at once.
-    document->markContentsDirty(0, document->characterCount());
+    emit layout->documentSizeChanged(layout->documentSize());
+    emit layout->update();
     document->setUndoRedoEnabled(true);
     document->setModified(false);
     FShowing = false;
