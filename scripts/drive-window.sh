@@ -7,7 +7,9 @@
 #      file manager passes it, is refused with a message and packs nothing;
 #   3. text typed into an unpacked text and Ctrl+Q ask first: Esc keeps the
 #      window and the text, Alt+O ("Odrzuć zmiany") closes it;
-#   4. a 64 MiB text of one line is shown, and the peak memory printed.
+#   4. a 64 MiB text of one line is shown, and the peak memory printed;
+#   5. on a 1024x600 screen at QT_SCALE_FACTOR=2 the window and its file
+#      dialog, frames included, lie inside the screen.
 # Pictures of the new boxes go to doc/: replace-question.png,
 # not-text.png, unsaved-question.png. Prints "ok" and exits 0 when every
 # check holds. Builds nothing: build first. Needs xvfb-run, openbox,
@@ -15,7 +17,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-. scripts/window-common.sh xvfb-run openbox xdotool import convert xprop
+. scripts/window-common.sh xvfb-run openbox xdotool import convert xprop xwininfo
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -144,4 +146,40 @@ xvfb-run -a -s '-screen 0 1024x768x24 -nolisten tcp' bash -eu -c '
   stop $pid
   kill $wm 2>/dev/null || true
 ' sh "$bin" "$work" "$doc"
+
+xvfb-run -a -s '-screen 0 1024x600x24 -nolisten tcp' bash -eu -c '
+  bin=$1
+  fail() { echo "FAIL: $*" >&2; exit 1; }
+  window() {
+    for _ in $(seq 150); do
+      id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
+      [ -n "$id" ] && { echo "$id"; return 0; }
+      sleep 0.1
+    done
+    return 1
+  }
+  inside() { # the window $1 with its frame lies within 1024x600
+    info=$(xwininfo -id "$1")
+    X=$(awk "/Absolute upper-left X/ {print \$NF}" <<<"$info")
+    Y=$(awk "/Absolute upper-left Y/ {print \$NF}" <<<"$info")
+    WIDTH=$(awk "/Width:/ {print \$NF}" <<<"$info")
+    HEIGHT=$(awk "/Height:/ {print \$NF}" <<<"$info")
+    read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed "s/.*= //; s/,//g")
+    [ $((X - l)) -ge 0 ] && [ $((Y - t)) -ge 0 ] && [ $((X + WIDTH + r)) -le 1024 ] && [ $((Y + HEIGHT + b)) -le 600 ] ||
+      fail "$2 at ${X},${Y} ${WIDTH}x${HEIGHT} (frame $l $r $t $b) leaves the 1024x600 screen"
+  }
+  openbox >/dev/null 2>&1 & wm=$!
+  sleep 0.5
+  QT_SCALE_FACTOR=2 "$bin" & pid=$!
+  win=$(window "ZarvoPaker     www") || fail "no window at scale 2"
+  sleep 1.5
+  inside "$win" "the window"
+  xdotool windowactivate --sync "$win" 2>/dev/null || true
+  xdotool key ctrl+p
+  dialog=$(window "^Otw") || fail "no file dialog at scale 2"
+  sleep 1
+  inside "$dialog" "the file dialog"
+  echo "5. at 1024x600 and scale 2 the window and its file dialog fit the screen" >&2
+  kill $pid $wm 2>/dev/null || true
+' sh "$bin"
 echo ok
