@@ -36,22 +36,7 @@ rm "$work/wiersz.txt"
 xvfb-run -a -s '-screen 0 1024x768x24 -nolisten tcp' bash -eu -c '
   bin=$1 work=$2 doc=$3
   fail() { echo "FAIL: $*" >&2; exit 1; }
-  window() { # the id of the first visible window whose name matches $1, within $2 tenths of a second
-    for _ in $(seq "${2:-150}"); do
-      id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
-      [ -n "$id" ] && { echo "$id"; return 0; }
-      sleep 0.1
-    done
-    echo "no window \"$1\" appeared" >&2; return 1
-  }
-  gone() { # waits until no visible window matches $1
-    for _ in $(seq 100); do
-      xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
-      sleep 0.1
-    done
-    return 1
-  }
-  stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
+  . "$4/x-helpers.sh"
   shot() { import -window root "$work/shot.png"; convert "$work/shot.png" -trim +repage -strip -colors 128 "PNG8:$1"; }
   type_in_dialog() {
     dialog=$(window "^Otw") || return 1
@@ -145,19 +130,12 @@ xvfb-run -a -s '-screen 0 1024x768x24 -nolisten tcp' bash -eu -c '
     "peak memory $(awk "/VmHWM/ {print \$2, \$3}" /proc/$pid/status)" >&2
   stop $pid
   kill $wm 2>/dev/null || true
-' sh "$bin" "$work" "$doc"
+' sh "$bin" "$work" "$doc" "$PWD/scripts"
 
 xvfb-run -a -s '-screen 0 1024x600x24 -nolisten tcp' bash -eu -c '
   bin=$1
   fail() { echo "FAIL: $*" >&2; exit 1; }
-  window() {
-    for _ in $(seq 150); do
-      id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
-      [ -n "$id" ] && { echo "$id"; return 0; }
-      sleep 0.1
-    done
-    return 1
-  }
+  . "$2/x-helpers.sh"
   inside() { # the window $1 with its frame lies within 1024x600
     info=$(xwininfo -id "$1")
     X=$(awk "/Absolute upper-left X/ {print \$NF}" <<<"$info")
@@ -181,5 +159,5 @@ xvfb-run -a -s '-screen 0 1024x600x24 -nolisten tcp' bash -eu -c '
   inside "$dialog" "the file dialog"
   echo "5. at 1024x600 and scale 2 the window and its file dialog fit the screen" >&2
   kill $pid $wm 2>/dev/null || true
-' sh "$bin"
+' sh "$bin" "$PWD/scripts"
 echo ok
