@@ -109,17 +109,14 @@ namespace {
 // packer has no window of its own, so its captions would otherwise go unseen.
 class TProgressView : public IPanelView {
 public:
-    TProgressView(QLabel* label, QString prefix) : FLabel(label), FPrefix(std::move(prefix)) {}
+    TProgressView(TElidedLabel* label, QString prefix) : FLabel(label), FPrefix(std::move(prefix)) {}
 
-    void CaptionChanged(const std::string& caption) override
-    {
-        static_cast<TElidedLabel*>(FLabel)->SetFullText(FPrefix + DisplayText(caption));
-    }
+    void CaptionChanged(const std::string& caption) override { FLabel->SetFullText(FPrefix + DisplayText(caption)); }
     void VisibleChanged(bool) override {}
     void RepaintNow() override { FLabel->repaint(); }
 
 private:
-    QLabel* FLabel;
+    TElidedLabel* FLabel;
     QString FPrefix;
 };
 
@@ -365,9 +362,8 @@ void TForm1::CreateTextArea()
 
 void TForm1::CreateStatusBar()
 {
-    auto* status = new TElidedLabel(this);
-    status->setObjectName(QStringLiteral("StatusLabel"));
-    FStatusLabel = status;
+    FStatusLabel = new TElidedLabel(this);
+    FStatusLabel->setObjectName(QStringLiteral("StatusLabel"));
     statusBar()->addWidget(FStatusLabel, 1);
     FNoteLabel = new QLabel(this);
     FNoteLabel->setObjectName(QStringLiteral("NoteLabel"));
@@ -702,7 +698,7 @@ void TForm1::SetBrokenLines(std::int64_t count)
 
 void TForm1::ShowStatus(const QString& text)
 {
-    static_cast<TElidedLabel*>(FStatusLabel)->SetFullText(text);
+    FStatusLabel->SetFullText(text);
 }
 
 QString TForm1::StatusText() const

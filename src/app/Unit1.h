@@ -45,6 +45,8 @@ class QProgressBar;
 
 namespace zarvo {
 
+class TElidedLabel;
+
 class TPaker : public Tlzrw1 {
 public:
     TPaker(TComponent* AOwner, const std::string& PackedName);
@@ -192,7 +194,7 @@ private:
     void SetPhase(int from, int to);
     void Progress(std::int64_t done, std::int64_t total);
 
-    QLabel* FStatusLabel = nullptr;
+    TElidedLabel* FStatusLabel = nullptr;
     QLabel* FNoteLabel = nullptr;
     QProgressBar* FProgress = nullptr;
     QToolButton* FCancelButton = nullptr;
