@@ -17,7 +17,9 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QMessageBox>
+#include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSettings>
@@ -1477,6 +1479,27 @@ private slots:
     }
 
     // ------------------------------------------------------------- details
+
+    // The program takes a file named on its command line as a drop: a text
+    // is packed (a file manager may open any file with it), a packed file
+    // shown.
+    void theCommandLineFileIsTakenAsADrop()
+    {
+        WriteFile(path("z wiersza.txt"), "z wiersza poleceń\r\n");
+        QProcess app;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", settingsDir.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        app.setProcessEnvironment(env);
+        app.setWorkingDirectory(dir.path());
+        app.start(QString::fromUtf8(ZP_APP), {"z wiersza.txt"}); // relative to its folder
+        QVERIFY(app.waitForStarted());
+        QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo(path("z wiersza.ZarvoPak")).size() > 0,
+                                  qPrintable(QString::fromLocal8Bit(app.readAllStandardError())), 20000);
+        app.kill();
+        app.waitForFinished();
+        QTRY_COMPARE(ReadFile(path("z wiersza.ZarvoPak")), PackedBy("z wiersza poleceń\r\n", TCompressMode::Good));
+    }
 
     // Every menu entry has a mnemonic, none twice in one menu.
     void menuEntriesHaveMnemonics()
