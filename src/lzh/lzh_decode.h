@@ -18,6 +18,7 @@
 #include "lzh/lzh_model.h"
 
 #include <bit>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -218,7 +219,9 @@ template <class Source> concept LendingSource = requires(Source& s, std::size_t 
 
 template <class Sink> void PutBytes(Sink& out, const std::uint8_t* b, std::size_t n)
 {
-    if constexpr (requires { out.Write(b, n); }) {
+    // Only a Write of that form promises what the same Puts would do; one
+    // that reports a result may take all or nothing.
+    if constexpr (requires { { out.Write(b, n) } -> std::same_as<void>; }) {
         out.Write(b, n);
     } else {
         for (std::size_t i = 0; i < n; ++i) out.Put(b[i]);
