@@ -1,0 +1,232 @@
+// The page's way into the core, compiled with em++ and run in a Web Worker.
+// The worker hands over a source of bytes and takes the result in pieces, so
+// neither a large packed file nor its text has to fit in the wasm memory:
+//
+//   Module.zpRead(position, pointer, count) -> bytes copied to pointer
+//   Module.zpWrite(pointer, count)          takes a piece of the result
+//   Module.zpProgress(bytesIn)              about every 32 KB read
+//
+// zp_pack and zp_unpack return 0, or a kind of failure (TFailure) with the
+// component's message in zp_message(). Only the codec core is linked: no
+// threads, no files, no message pump.
+#include "component/LZRW1.h"
+#include "component/PackedFormat.h"
+
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace zarvo;
+
+EM_JS(int, JsRead, (double position, std::uint8_t* to, int count), { return Module.zpRead(position, to, count); });
+EM_JS(void, JsWrite, (const std::uint8_t* from, int count), { Module.zpWrite(from, count); });
+EM_JS(void, JsProgress, (double bytesIn), { Module.zpProgress(bytesIn); });
+
+// What went wrong, for the page to tell in its own words. The first three
+// are THeaderStatus's: no header of a packed file.
+enum TFailure : int {
+    Done = 0,
+    TooShort = 1,
+    BadMagic = 2,
+    NegativeSize = 3,
+    Damaged = 4,  // a header, then a payload that does not unpack
+    TooLarge = 5, // the header announces more text than the caller will hold
+    NoMemory = 6,
+    Failed = 7, // anything else, e.g. an input of 2 GiB or more to pack
+};
+static_assert(TooShort == int(THeaderStatus::TooShort) && BadMagic == int(THeaderStatus::BadMagic) &&
+              NegativeSize == int(THeaderStatus::NegativeSize));
+
+std::string Message;
+std::int64_t AnnouncedSize = -1;
+std::uint32_t LastMagic = 0; // the codec of the last stream packed or unpacked
+
+// The worker's source, read where the component asks.
+class TJsSource final : public TStream {
+public:
+    explicit TJsSource(std::int64_t size) : FSize(size) {}
+
+    std::int32_t Read(void* buffer, std::int32_t count) override
+    {
+        const std::int64_t left = FSize - FPosition;
+        if (count <= 0 || left <= 0)
+            return 0;
+        const auto n = static_cast<int>(std::min<std::int64_t>(left, count));
+        const int got = JsRead(static_cast<double>(FPosition), static_cast<std::uint8_t*>(buffer), n);
+        if (got > 0)
+            FPosition += got;
+        return got;
+    }
+
+    std::int32_t Write(const void*, std::int32_t) override { return -1; }
+
+    // Advise looks at two samples and comes back.
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override
+    {
+        const std::int64_t base = origin == TSeekOrigin::soBeginning ? 0
+                                  : origin == TSeekOrigin::soCurrent ? FPosition
+                                                                     : FSize;
+        if (base + offset < 0)
+            return -1;
+        FPosition = base + offset;
+        return FPosition;
+    }
+
+    std::int64_t Size() override { return FSize; }
+
+private:
+    std::int64_t FSize;
+    std::int64_t FPosition = 0;
+};
+
+// Gathers the result into pieces of 1 MiB for the worker: fewer, larger
+// messages to the page than one per 32 KB block.
+class TJsSink final : public TStream {
+public:
+    TJsSink() { FPiece.reserve(PieceSize); }
+
+    std::int32_t Read(void*, std::int32_t) override { return -1; }
+
+    std::int32_t Write(const void* buffer, std::int32_t count) override
+    {
+        if (count <= 0)
+            return 0;
+        const auto* p = static_cast<const std::uint8_t*>(buffer);
+        FPiece.insert(FPiece.end(), p, p + count);
+        FWritten += count;
+        if (FPiece.size() >= PieceSize)
+            Flush();
+        return count;
+    }
+
+    // It always stands at its end, as an appended file does.
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override
+    {
+        const std::int64_t base = origin == TSeekOrigin::soBeginning ? 0 : FWritten;
+        return base + offset == FWritten ? FWritten : -1;
+    }
+
+    std::int64_t Size() override { return FWritten; }
+
+    void Flush()
+    {
+        if (!FPiece.empty())
+            JsWrite(FPiece.data(), static_cast<int>(FPiece.size()));
+        FPiece.clear();
+    }
+
+private:
+    static constexpr std::size_t PieceSize = std::size_t{1} << 20;
+    std::vector<std::uint8_t> FPiece;
+    std::int64_t FWritten = 0;
+};
+
+// Runs one operation of a component between the two streams; `work` gets
+// the component ready and runs the operation, and returns the codec's magic.
+template <typename Work>
+int Run(TJsSource& in, Work&& work, TFailure codecFailure)
+{
+    Message.clear();
+    try {
+        TJsSink out;
+        Tlzrw1 component(nullptr);
+        component.SetVisible(false);
+        component.SetStreams(&in, &out);
+        component.SetOnProgress([&component](const std::string&) { JsProgress(component.BytesIn()); });
+        LastMagic = work(component);
+        out.Flush();
+        return Done;
+    } catch (const std::bad_alloc&) {
+        return NoMemory;
+    } catch (const std::exception& e) {
+        Message = e.what();
+        return codecFailure;
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE const char* zp_version()
+{
+    return ZARVOPAK_VERSION;
+}
+
+// The name a packed (pack != 0) or unpacked copy of `name` takes, as the
+// command-line tool names it.
+EMSCRIPTEN_KEEPALIVE const char* zp_output_name(const char* name, int pack)
+{
+    static std::string result;
+    result = pack ? PackedFileName(name) : UnpackedFileName(name);
+    return result.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* zp_message()
+{
+    return Message.c_str();
+}
+
+// "LZH" or "LZRW1/KH": the codec of the last stream packed or unpacked.
+EMSCRIPTEN_KEEPALIVE const char* zp_codec()
+{
+    return CodecName(LastMagic);
+}
+
+// The text size that the header of the last zp_unpack announced, or -1.
+EMSCRIPTEN_KEEPALIVE double zp_announced_size()
+{
+    return static_cast<double>(AnnouncedSize);
+}
+
+// mode: 0 good, 1 fast, 2 auto (TCompressMode); level 1..9.
+EMSCRIPTEN_KEEPALIVE int zp_pack(double size, int mode, int level)
+{
+    TJsSource in(static_cast<std::int64_t>(size));
+    return Run(
+        in,
+        [&](Tlzrw1& component) {
+            component.SetCompressMode(static_cast<TCompressMode>(std::clamp(mode, 0, 2)));
+            component.SetLevel(level);
+            component.Compress();
+            return component.MagicOut();
+        },
+        Failed);
+}
+
+// Refuses, before any work, a header that announces more than `limit` bytes
+// of text (a negative limit takes any size).
+EMSCRIPTEN_KEEPALIVE int zp_unpack(double size, double limit)
+{
+    AnnouncedSize = -1;
+    Message.clear();
+    TJsSource in(static_cast<std::int64_t>(size));
+    std::uint8_t bytes[PackedHeaderSize] = {};
+    const std::int32_t got = in.Read(bytes, PackedHeaderSize);
+    TPackedHeader header;
+    const THeaderStatus status =
+        ParsePackedHeader(std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(std::max(got, 0))), header);
+    if (status != THeaderStatus::Ok) {
+        Message = HeaderStatusText(status);
+        return static_cast<int>(status);
+    }
+    AnnouncedSize = header.Size;
+    if (limit >= 0 && static_cast<double>(header.Size) > limit)
+        return TooLarge;
+    in.SetPosition(0);
+    return Run(
+        in,
+        [](Tlzrw1& component) {
+            component.Decompress();
+            return component.MagicIn();
+        },
+        Damaged);
+}
+
+} // extern "C"

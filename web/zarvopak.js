@@ -1,0 +1,175 @@
+// window.zarvopak: packing and unpacking in a Web Worker, one worker a job.
+//
+//   await zarvopak.pack(bytes, {mode: "good" | "fast" | "auto", level: 1..9})  -> Uint8Array
+//   await zarvopak.unpack(bytes)                                              -> Uint8Array
+//   zarvopak.version
+//
+// A failure rejects with a ZarvoPakError whose message (and String()) is the
+// Polish text the page shows. The page itself uses start(), which reads a
+// File piece by piece, hands the result over in pieces and can be cancelled.
+"use strict";
+
+(() => {
+  const version = "@PROJECT_VERSION@";
+
+  // Text the page keeps in memory at most: the unpacked pieces and, for the
+  // API, one Uint8Array of them all. A larger text is refused before any
+  // work; the page can still unpack it straight to a file.
+  const maxText = 512 * 1024 * 1024;
+  // The header records the size as a signed 32-bit number.
+  const maxPackable = 2 ** 31 - 1;
+
+  const modes = {good: 0, fast: 1, auto: 2};
+
+  class ZarvoPakError extends Error {
+    constructor(message, detail = "") {
+      super(message);
+      this.name = "ZarvoPakError";
+      this.detail = detail; // the library's own message, if any
+    }
+    toString() {
+      return this.message;
+    }
+  }
+
+  // "12 345" as Polish writes it: groups from five digits up, no-break spaces.
+  function grouped(count) {
+    const digits = String(Math.trunc(Math.abs(count)));
+    const text = digits.length > 4 ? digits.replace(/\B(?=(\d{3})+$)/g, "\u00a0") : digits;
+    return count < 0 ? "-" + text : text;
+  }
+
+  function bytesText(count) {
+    return grouped(count) + " B";
+  }
+
+  // "2 147 483 648 B (2,0 GiB)"
+  function sizeText(count) {
+    const gib = count >= 2 ** 30;
+    const scaled = (count / (gib ? 2 ** 30 : 2 ** 20)).toFixed(1).replace(".", ",");
+    return `${bytesText(count)} (${scaled} ${gib ? "GiB" : "MiB"})`;
+  }
+
+  function quoted(name) {
+    return `„${name}”`;
+  }
+
+  const unpackAdvice = "Polecenie „zarvopak cat” rozpakowuje tekst dowolnej wielkości";
+
+  // The Polish text for a failure that the worker reported.
+  function failureText(failure, name, op) {
+    const file = quoted(name);
+    switch (failure.kind) {
+      case 1:
+        return `Plik ${file} nie jest plikiem .ZarvoPak: jest za krótki, sam nagłówek ma 8 bajtów`;
+      case 2:
+        return `Plik ${file} nie jest plikiem .ZarvoPak: nie zaczyna się od jego nagłówka`;
+      case 3:
+        return `Plik ${file} nie jest poprawnym plikiem .ZarvoPak: nagłówek podaje ujemny rozmiar tekstu`;
+      case 4:
+        return `Plik ${file} jest uszkodzony i nie da się go rozpakować`;
+      case 5:
+        return (
+          `Tekst w pliku ${file} ma ${sizeText(failure.size)}, a strona mieści w pamięci teksty ` +
+          `do ${maxText / 2 ** 20} MiB. ${unpackAdvice}`
+        );
+      case 6:
+        return "Za mało pamięci";
+      default:
+        return op === "pack" ? `Nie udało się spakować pliku ${file}` : `Nie udało się rozpakować pliku ${file}`;
+    }
+  }
+
+  let compiled = null;
+  function module() {
+    compiled ??= fetch("zarvopak-core.wasm")
+      .then((response) => {
+        if (!response.ok) throw new ZarvoPakError("Nie udało się wczytać modułu pakera (zarvopak-core.wasm)");
+        return response.arrayBuffer();
+      })
+      .then((bytes) => WebAssembly.compile(bytes));
+    return compiled;
+  }
+
+  // Runs one job. `source` is a Blob (a File) or a Uint8Array. Returns
+  // {done: Promise of {codec, name}, cancel()}; every piece of the result
+  // goes to onPiece in order, before `done` settles.
+  function start(op, source, {name = "dane", mode = "good", level = 1, limit = maxText, onProgress, onPiece} = {}) {
+    let worker = null;
+    let settle = null;
+    const done = new Promise((resolve, reject) => {
+      settle = {resolve, reject};
+    });
+    const size = source instanceof Uint8Array ? source.length : source.size;
+    if (op === "pack" && size > maxPackable) {
+      settle.reject(
+        new ZarvoPakError(
+          `Plik ${quoted(name)} ma ${sizeText(size)}, a plik .ZarvoPak mieści teksty mniejsze niż 2 GiB`,
+        ),
+      );
+      return {done, cancel() {}};
+    }
+    if (!(mode in modes)) {
+      settle.reject(new ZarvoPakError(`Nieznany tryb „${mode}”: szybki to "fast", dobry "good", automatyczny "auto"`));
+      return {done, cancel() {}};
+    }
+    let cancelled = false;
+    module().then(
+      (wasm) => {
+        if (cancelled) return;
+        worker = new Worker("worker.js");
+        worker.onmessage = ({data}) => {
+          if (data.type === "progress") onProgress?.(data.done, data.total);
+          else if (data.type === "piece") onPiece?.(data.bytes);
+          else {
+            worker.terminate();
+            if (data.type === "done") settle.resolve({codec: data.codec, name: data.name});
+            else settle.reject(new ZarvoPakError(failureText(data, name, op), data.message));
+          }
+        };
+        worker.onerror = (event) => {
+          worker.terminate();
+          settle.reject(new ZarvoPakError("Za mało pamięci albo błąd w pakerze", event.message || ""));
+        };
+        const clamped = Math.min(9, Math.max(1, Math.trunc(Number(level)) || 1));
+        worker.postMessage({op, module: wasm, source, name, mode: modes[mode], level: clamped, limit});
+      },
+      (error) => settle.reject(error instanceof ZarvoPakError ? error : new ZarvoPakError(String(error))),
+    );
+    return {
+      done,
+      cancel() {
+        cancelled = true;
+        worker?.terminate();
+        settle.reject(new ZarvoPakError("Przerwano"));
+      },
+    };
+  }
+
+  function concatenated(pieces) {
+    const whole = new Uint8Array(pieces.reduce((sum, piece) => sum + piece.length, 0));
+    let at = 0;
+    for (const piece of pieces) {
+      whole.set(piece, at);
+      at += piece.length;
+    }
+    return whole;
+  }
+
+  async function run(op, bytes, options) {
+    if (!(bytes instanceof Uint8Array)) bytes = new Uint8Array(bytes);
+    const pieces = [];
+    await start(op, bytes, {...options, onPiece: (piece) => pieces.push(piece)}).done;
+    return concatenated(pieces);
+  }
+
+  window.zarvopak = Object.freeze({
+    version,
+    pack: (bytes, {mode = "good", level = 1} = {}) => run("pack", bytes, {mode, level}),
+    unpack: (bytes) => run("unpack", bytes, {}),
+    start,
+    maxText,
+    ZarvoPakError,
+    text: {grouped, bytesText, sizeText, quoted},
+  });
+})();
