@@ -4,12 +4,16 @@
 
 (() => {
   const zp = window.zarvopak;
-  const {bytesText, quoted} = zp.text;
+  const {bytesText, grouped, quoted} = zp.text;
   const $ = (id) => document.getElementById(id);
 
-  // The text area shows the start of a longer text: the whole of it is one
-  // download away, and a text area slows down badly past a few MB.
-  const maxShown = 4 * 1024 * 1024;
+  // The text area shows the start of a longer text, and the start of a very
+  // long line: the whole of it is one download away, and a text area lays
+  // out its whole text at once, a long line the slowest (in Chromium 1 MiB
+  // of ordinary text takes about a second, a line of 256 K letters with
+  // accents four).
+  const maxShown = 1024 * 1024;
+  const maxShownLine = 10000;
 
   let job = null; // the job running, at most one
   let downloadUrl = null;
@@ -86,13 +90,16 @@
       : new TextDecoder("windows-1250").decode(start).replace(/[\u0081\u0083\u0088\u0090\u0098]/g, "\ufffd");
     text = text.replace(/\0/g, "\u2400").replace(/\r\n?/g, "\n");
     if (text.endsWith("\n")) text = text.slice(0, -1); // the last line's ending starts no line
+    let cut = 0;
+    text = text.replace(new RegExp(`^(.{${maxShownLine}}).+$`, "gm"), (line, start) => (++cut, start + " …"));
     $("text").value = text;
     $("text").scrollTop = 0;
-    const shown = $("shown");
-    shown.hidden = blob.size <= maxShown;
-    shown.textContent = shown.hidden
-      ? ""
-      : `Pokazano początek tekstu: ${bytesText(maxShown)} z ${bytesText(blob.size)}. Całość daje przycisk pobierania.`;
+    const notes = [];
+    if (blob.size > maxShown) notes.push(`Pokazano początek tekstu: ${bytesText(maxShown)} z ${bytesText(blob.size)}.`);
+    if (cut) notes.push(`Wiersze dłuższe niż ${grouped(maxShownLine)} znaków (${grouped(cut)}) pokazano do tej długości.`);
+    if (notes.length) notes.push("Całość daje przycisk pobierania.");
+    $("shown").textContent = notes.join(" ");
+    $("shown").hidden = !notes.length;
     return utf8 ? "UTF-8" : "Windows-1250";
   }
 

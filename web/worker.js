@@ -1,12 +1,13 @@
-// One job per worker: the page starts a worker for each pack or unpack and
-// ends it to cancel, so a long run never blocks the page and needs no
-// cancellation inside the core.
+// A worker runs one job at a time and may be given more: the page keeps one
+// ready, its module instantiated, so a job starts at once; it ends a worker
+// to cancel its job, so the core needs no cancellation of its own.
 //
-// In:  {op: "pack"|"unpack", module: WebAssembly.Module, source: Blob|Uint8Array,
-//       name: the source's file name, mode: 0|1|2, level: 1..9,
-//       limit: bytes of text the page will hold (-1: any)}
+// In:  {op: "load", module: WebAssembly.Module} first, then jobs:
+//      {op: "pack"|"unpack", source: Blob|Uint8Array, name: the source's file name,
+//       mode: 0|1|2, level: 1..9, limit: bytes of text the page will hold (-1: any)}
 // Out: {type: "progress", done, total}, {type: "piece", bytes},
-//      then {type: "done", codec, name: the output's file name} or {type: "failed", kind, message, size}
+//      then {type: "done", codec, name: the output's file name, ms: the core's time}
+//      or {type: "failed", kind, message, size}
 "use strict";
 
 importScripts("zarvopak-core.js");
@@ -38,17 +39,17 @@ function outputName(core, job) {
   return result;
 }
 
-onmessage = async ({data: job}) => {
-  const total = job.source instanceof Uint8Array ? job.source.length : job.source.size;
-  const read = reader(job.source);
-  let lastProgress = 0;
-  const core = await ZarvoPakCore({
+let job = null; // the job running, with its reader and progress clock
+let core = null;
+
+function load(module) {
+  return ZarvoPakCore({
     instantiateWasm(imports, ready) {
-      WebAssembly.instantiate(job.module, imports).then((instance) => ready(instance));
+      WebAssembly.instantiate(module, imports).then((instance) => ready(instance));
       return {};
     },
     zpRead(position, to, count) {
-      const bytes = read(position, count);
+      const bytes = job.read(position, count);
       core.HEAPU8.set(bytes, to);
       return bytes.length;
     },
@@ -58,14 +59,20 @@ onmessage = async ({data: job}) => {
     },
     zpProgress(done) {
       const now = performance.now();
-      if (now - lastProgress < 50) return;
-      lastProgress = now;
-      postMessage({type: "progress", done, total});
+      if (now - job.lastProgress < 50) return;
+      job.lastProgress = now;
+      postMessage({type: "progress", done, total: job.total});
     },
   });
-  const kind = job.op === "pack" ? core._zp_pack(total, job.mode, job.level) : core._zp_unpack(total, job.limit);
+}
+
+function run() {
+  const start = performance.now();
+  const kind =
+    job.op === "pack" ? core._zp_pack(job.total, job.mode, job.level) : core._zp_unpack(job.total, job.limit);
   if (kind === 0) {
-    postMessage({type: "done", codec: core.UTF8ToString(core._zp_codec()), name: outputName(core, job)});
+    const ms = performance.now() - start;
+    postMessage({type: "done", codec: core.UTF8ToString(core._zp_codec()), name: outputName(core, job), ms});
   } else {
     postMessage({
       type: "failed",
@@ -73,5 +80,23 @@ onmessage = async ({data: job}) => {
       message: core.UTF8ToString(core._zp_message()),
       size: core._zp_announced_size(),
     });
+  }
+}
+
+let loaded = null;
+onmessage = async ({data}) => {
+  if (data.op === "load") {
+    loaded = load(data.module).then((instance) => {
+      core = instance;
+    });
+    return;
+  }
+  await loaded;
+  const total = data.source instanceof Uint8Array ? data.source.length : data.source.size;
+  job = {...data, total, read: reader(data.source), lastProgress: 0};
+  try {
+    run();
+  } finally {
+    job = null;
   }
 };

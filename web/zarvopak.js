@@ -1,4 +1,4 @@
-// window.zarvopak: packing and unpacking in a Web Worker, one worker a job.
+// window.zarvopak: packing and unpacking in Web Workers, one job a worker at a time.
 //
 //   await zarvopak.pack(bytes, {mode: "good" | "fast" | "auto", level: 1..9})  -> Uint8Array
 //   await zarvopak.unpack(bytes)                                              -> Uint8Array
@@ -91,8 +91,28 @@
     return compiled;
   }
 
+  // One worker stands ready, its module instantiated, for the next job; a
+  // worker whose job ended well waits for the next one in its place.
+  let ready = null;
+  function newWorker(wasm) {
+    const worker = new Worker("worker.js");
+    worker.postMessage({op: "load", module: wasm});
+    return worker;
+  }
+  function takeWorker(wasm) {
+    const worker = ready ?? newWorker(wasm);
+    ready = null;
+    return worker;
+  }
+  function giveBack(worker) {
+    worker.onmessage = worker.onerror = null;
+    if (ready) worker.terminate();
+    else ready = worker;
+  }
+  module().then((wasm) => (ready ??= newWorker(wasm)), () => {});
+
   // Runs one job. `source` is a Blob (a File) or a Uint8Array. Returns
-  // {done: Promise of {codec, name}, cancel()}; every piece of the result
+  // {done: Promise of {codec, name, ms: the core's time}, cancel()}; every piece of the result
   // goes to onPiece in order, before `done` settles.
   function start(op, source, {name = "dane", mode = "good", level = 1, limit = maxText, onProgress, onPiece} = {}) {
     let worker = null;
@@ -117,22 +137,36 @@
     module().then(
       (wasm) => {
         if (cancelled) return;
-        worker = new Worker("worker.js");
+        worker = takeWorker(wasm);
         worker.onmessage = ({data}) => {
           if (data.type === "progress") onProgress?.(data.done, data.total);
           else if (data.type === "piece") onPiece?.(data.bytes);
-          else {
+          else if (data.type === "done") {
+            giveBack(worker);
+            worker = null;
+            settle.resolve({codec: data.codec, name: data.name, ms: data.ms});
+          } else {
+            // A core that failed may hold what it took; the next job gets a fresh one.
             worker.terminate();
-            if (data.type === "done") settle.resolve({codec: data.codec, name: data.name});
-            else settle.reject(new ZarvoPakError(failureText(data, name, op), data.message));
+            worker = null;
+            settle.reject(new ZarvoPakError(failureText(data, name, op), data.message));
           }
         };
         worker.onerror = (event) => {
           worker.terminate();
+          worker = null;
           settle.reject(new ZarvoPakError("Za mało pamięci albo błąd w pakerze", event.message || ""));
         };
         const clamped = Math.min(9, Math.max(1, Math.trunc(Number(level)) || 1));
-        worker.postMessage({op, module: wasm, source, name, mode: modes[mode], level: clamped, limit});
+        // The caller keeps its bytes: the worker is handed a copy of its own,
+        // moved rather than copied once more on the way.
+        const job = {op, source, name, mode: modes[mode], level: clamped, limit};
+        if (source instanceof Uint8Array) {
+          job.source = source.slice();
+          worker.postMessage(job, [job.source.buffer]);
+        } else {
+          worker.postMessage(job);
+        }
       },
       (error) => settle.reject(error instanceof ZarvoPakError ? error : new ZarvoPakError(String(error))),
     );

@@ -182,4 +182,28 @@ def test_cancel_stops_the_work_and_the_page_goes_on(page, tmp_path):
     page.find_element(By.ID, "cancel").click()
     WebDriverWait(page, 10).until(lambda d: text_of(d, "status") == "Przerwano pakowanie.")
     assert not page.find_element(By.ID, "work").is_displayed()
-    assert page.find_element(By.ID, "pack").is_enabled()
+
+    # The next command runs as if nothing had happened.
+    small = tmp_path / "maly.txt"
+    small.write_bytes(TEXT.encode())
+    choose(page, "pack", small)
+    assert downloaded(page)[1] == tool("pack", "-c", "--level", "9", str(small))
+
+
+def test_a_long_text_shows_its_start_and_downloads_whole(page, tmp_path):
+    # The text area's share ends inside a two-byte letter, which is held
+    # back, never shown broken; a line too long to lay out is shown cut.
+    lines = "".join(f"wiersz {n}: " + "ż" * 30 + "\r\n" for n in range(12000))
+    text = (lines + "długi " + "ą" * (1 << 20)).encode()
+    assert len(lines.encode()) < 1 << 20
+    packed = tmp_path / "dlugi.ZarvoPak"
+    packed.write_bytes(tool("pack", "-c", "-m", "fast", data=text))
+    choose(page, "unpack", packed)
+    shown = text_of(page, "text")
+    start = text[: 1 << 20].decode(errors="ignore").replace("\r\n", "\n")
+    assert shown == start[: start.rindex("\n") + 1 + 10000] + " …"
+    size = f"{len(text):,}".replace(",", "\u00a0")
+    assert text_of(page, "shown") == (f"Pokazano początek tekstu: 1\u00a0048\u00a0576 B z {size} B. "
+                                      "Wiersze dłuższe niż 10\u00a0000 znaków (1) pokazano do tej długości. "
+                                      "Całość daje przycisk pobierania.")
+    assert downloaded(page) == ("dlugi.txt", text)
