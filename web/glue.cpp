@@ -38,7 +38,9 @@ enum TFailure : int {
     Damaged = 4,  // a header, then a payload that does not unpack
     TooLarge = 5, // the header announces more text than the caller will hold
     NoMemory = 6,
-    Failed = 7, // anything else, e.g. an input of 2 GiB or more to pack
+    Failed = 7,          // anything else, e.g. an input of 2 GiB or more to pack
+    BadChecksum = 8,     // the text unpacks, but not to what was packed
+    TooLargeJoined = 9,  // streams one after another come to more than the caller will hold
 };
 static_assert(TooShort == int(THeaderStatus::TooShort) && BadMagic == int(THeaderStatus::BadMagic) &&
               NegativeSize == int(THeaderStatus::NegativeSize));
@@ -46,6 +48,8 @@ static_assert(TooShort == int(THeaderStatus::TooShort) && BadMagic == int(THeade
 std::string Message;
 std::int64_t AnnouncedSize = -1;
 std::uint32_t LastMagic = 0; // the codec of the last stream packed or unpacked
+std::int32_t StreamsRead = 0;
+std::int32_t StreamsVerified = 0;
 
 // The worker's source, read where the component asks.
 class TJsSource final : public TStream {
@@ -89,7 +93,8 @@ private:
 // messages to the page than one per 32 KB block.
 class TJsSink final : public TStream {
 public:
-    TJsSink() { FPiece.reserve(PieceSize); }
+    // Takes no more than `limit` bytes in all (a negative limit: any number).
+    explicit TJsSink(std::int64_t limit) : FLimit(limit) { FPiece.reserve(PieceSize); }
 
     std::int32_t Read(void*, std::int32_t) override { return -1; }
 
@@ -97,6 +102,10 @@ public:
     {
         if (count <= 0)
             return 0;
+        if (FLimit >= 0 && FWritten + count > FLimit) {
+            FOverLimit = true;
+            return -1; // ends the operation as a failed write
+        }
         const auto* p = static_cast<const std::uint8_t*>(buffer);
         FPiece.insert(FPiece.end(), p, p + count);
         FWritten += count;
@@ -113,6 +122,7 @@ public:
     }
 
     std::int64_t Size() override { return FWritten; }
+    bool OverLimit() const noexcept { return FOverLimit; }
 
     void Flush()
     {
@@ -125,28 +135,41 @@ private:
     static constexpr std::size_t PieceSize = std::size_t{1} << 20;
     std::vector<std::uint8_t> FPiece;
     std::int64_t FWritten = 0;
+    std::int64_t FLimit;
+    bool FOverLimit = false;
 };
 
-// Runs one operation of a component between the two streams; `work` gets
-// the component ready and runs the operation, and returns the codec's magic.
+// Runs one operation of a component between the two streams, which writes
+// the checksum trailer and reads stream after stream as the tool does;
+// `work` gets the component ready and runs the operation.
 template <typename Work>
-int Run(TJsSource& in, Work&& work, TFailure codecFailure)
+int Run(TJsSource& in, std::int64_t limit, Work&& work, bool unpacking)
 {
     Message.clear();
+    TJsSink out(limit);
     try {
-        TJsSink out;
         Tlzrw1 component(nullptr);
         component.SetVisible(false);
         component.SetStreams(&in, &out);
+        component.SetWriteChecksum(true);
+        component.SetJoinStreams(true);
         component.SetOnProgress([&component](const std::string&) { JsProgress(component.BytesIn()); });
-        LastMagic = work(component);
+        work(component);
         out.Flush();
+        LastMagic = unpacking ? component.MagicIn() : component.MagicOut();
+        StreamsRead = component.StreamsRead();
+        StreamsVerified = component.StreamsVerified();
         return Done;
     } catch (const std::bad_alloc&) {
         return NoMemory;
     } catch (const std::exception& e) {
+        if (out.OverLimit())
+            return TooLargeJoined;
         Message = e.what();
-        return codecFailure;
+        // The component tells this damage only in its message.
+        if (!unpacking)
+            return Failed;
+        return Message.find("checksum does not match") != std::string::npos ? BadChecksum : Damaged;
     }
 }
 
@@ -179,6 +202,18 @@ EMSCRIPTEN_KEEPALIVE const char* zp_codec()
     return CodecName(LastMagic);
 }
 
+// After zp_unpack: the streams read one after another, and how many of them
+// carried a checksum that matched.
+EMSCRIPTEN_KEEPALIVE int zp_streams_read()
+{
+    return StreamsRead;
+}
+
+EMSCRIPTEN_KEEPALIVE int zp_streams_verified()
+{
+    return StreamsVerified;
+}
+
 // The text size that the header of the last zp_unpack announced, or -1.
 EMSCRIPTEN_KEEPALIVE double zp_announced_size()
 {
@@ -190,18 +225,18 @@ EMSCRIPTEN_KEEPALIVE int zp_pack(double size, int mode, int level)
 {
     TJsSource in(static_cast<std::int64_t>(size));
     return Run(
-        in,
+        in, -1,
         [&](Tlzrw1& component) {
             component.SetCompressMode(static_cast<TCompressMode>(std::clamp(mode, 0, 2)));
             component.SetLevel(level);
             component.Compress();
-            return component.MagicOut();
         },
-        Failed);
+        false);
 }
 
 // Refuses, before any work, a header that announces more than `limit` bytes
-// of text (a negative limit takes any size).
+// of text, and stops streams one after another once they come to more (a
+// negative limit takes any size).
 EMSCRIPTEN_KEEPALIVE int zp_unpack(double size, double limit)
 {
     AnnouncedSize = -1;
@@ -221,12 +256,7 @@ EMSCRIPTEN_KEEPALIVE int zp_unpack(double size, double limit)
         return TooLarge;
     in.SetPosition(0);
     return Run(
-        in,
-        [](Tlzrw1& component) {
-            component.Decompress();
-            return component.MagicIn();
-        },
-        Damaged);
+        in, static_cast<std::int64_t>(limit), [](Tlzrw1& component) { component.Decompress(); }, true);
 }
 
 } // extern "C"

@@ -56,6 +56,21 @@
     link.hidden = false;
   }
 
+  // "3 strumienie", "5 strumieni", "22 strumienie", "12 strumieni".
+  function plural(count, few, many) {
+    const [units, tens] = [count % 10, count % 100];
+    return `${grouped(count)} ${units >= 2 && units <= 4 && (tens < 12 || tens > 14) ? few : many}`;
+  }
+
+  // Whether the text unpacked is the text once packed: files written before
+  // the checksum came carry none, and only decode.
+  function checksumText({streams, verified}) {
+    const several = streams > 1 ? ` (${plural(streams, "strumienie", "strumieni")} jeden po drugim)` : "";
+    if (verified === streams) return `suma kontrolna sprawdzona${several}`;
+    if (verified === 0) return `bez sumy kontrolnej${several}`;
+    return `suma kontrolna sprawdzona w ${grouped(verified)} z ${grouped(streams)} strumieni`;
+  }
+
   function ratio(packed, text) {
     return text > 0 ? `, stopień kompresji ${Math.trunc((packed * 100) / text)}%` : "";
   }
@@ -151,7 +166,8 @@
       const encoding = await showText(file);
       showStatus(
         `Spakowano ${quoted(file.name)} do ${quoted(result.name)}: ${bytesText(file.size)} → ` +
-          `${bytesText(packed.size)}${ratio(packed.size, file.size)}, ${result.codec}, tekst w ${encoding}.`,
+          `${bytesText(packed.size)}${ratio(packed.size, file.size)}, ${result.codec}, z sumą kontrolną, ` +
+          `tekst w ${encoding}.`,
       );
     } catch (error) {
       failed(error, "pakowanie");
@@ -170,7 +186,7 @@
       const encoding = await showText(text);
       showStatus(
         `Rozpakowano ${quoted(file.name)}: ${bytesText(file.size)} → ${bytesText(text.size)}` +
-          `${ratio(file.size, text.size)}, ${result.codec}, tekst w ${encoding}.`,
+          `${ratio(file.size, text.size)}, ${result.codec}, ${checksumText(result)}, tekst w ${encoding}.`,
       );
     } catch (error) {
       failed(error, "rozpakowywanie");
@@ -209,7 +225,7 @@
       await writable.close();
       showStatus(
         `Rozpakowano ${quoted(file.name)} do ${quoted(handle.name)}: ${bytesText(file.size)} → ` +
-          `${bytesText(written)}${ratio(file.size, written)}, ${result.codec}.`,
+          `${bytesText(written)}${ratio(file.size, written)}, ${result.codec}, ${checksumText(result)}.`,
       );
     } catch (error) {
       await writes.catch(() => {});

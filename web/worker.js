@@ -6,7 +6,7 @@
 //      {op: "pack"|"unpack", source: Blob|Uint8Array, name: the source's file name,
 //       mode: 0|1|2, level: 1..9, limit: bytes of text the page will hold (-1: any)}
 // Out: {type: "progress", done, total}, {type: "piece", bytes},
-//      then {type: "done", codec, name: the output's file name, ms: the core's time}
+//      then {type: "done", codec, name: the output's file name, streams, verified, ms}
 //      or {type: "failed", kind, message, size}
 "use strict";
 
@@ -72,7 +72,14 @@ function run() {
     job.op === "pack" ? core._zp_pack(job.total, job.mode, job.level) : core._zp_unpack(job.total, job.limit);
   if (kind === 0) {
     const ms = performance.now() - start;
-    postMessage({type: "done", codec: core.UTF8ToString(core._zp_codec()), name: outputName(core, job), ms});
+    postMessage({
+      type: "done",
+      codec: core.UTF8ToString(core._zp_codec()),
+      name: outputName(core, job),
+      streams: core._zp_streams_read(),
+      verified: core._zp_streams_verified(),
+      ms,
+    });
   } else {
     postMessage({
       type: "failed",

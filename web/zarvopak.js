@@ -75,6 +75,13 @@
         );
       case 6:
         return "Za mało pamięci";
+      case 8:
+        return `Plik ${file} jest uszkodzony: jego suma kontrolna nie zgadza się z rozpakowanym tekstem`;
+      case 9:
+        return (
+          `Tekst w pliku ${file} (kilka spakowanych strumieni jeden po drugim) ma więcej niż ` +
+          `${maxText / 2 ** 20} MiB, które strona mieści w pamięci. ${unpackAdvice}`
+        );
       default:
         return op === "pack" ? `Nie udało się spakować pliku ${file}` : `Nie udało się rozpakować pliku ${file}`;
     }
@@ -112,8 +119,10 @@
   module().then((wasm) => (ready ??= newWorker(wasm)), () => {});
 
   // Runs one job. `source` is a Blob (a File) or a Uint8Array. Returns
-  // {done: Promise of {codec, name, ms: the core's time}, cancel()}; every piece of the result
-  // goes to onPiece in order, before `done` settles.
+  // {done: Promise of {codec, name, streams, verified, ms}, cancel()}: the
+  // codec, the output's file name, for unpacking the streams read and how
+  // many of them had a checksum that matched, and the core's time. Every
+  // piece of the result goes to onPiece in order, before `done` settles.
   function start(op, source, {name = "dane", mode = "good", level = 1, limit = maxText, onProgress, onPiece} = {}) {
     let worker = null;
     let settle = null;
@@ -144,7 +153,8 @@
           else if (data.type === "done") {
             giveBack(worker);
             worker = null;
-            settle.resolve({codec: data.codec, name: data.name, ms: data.ms});
+            const {codec, name, streams, verified, ms} = data;
+            settle.resolve({codec, name, streams, verified, ms});
           } else {
             // A core that failed may hold what it took; the next job gets a fresh one.
             worker.terminate();

@@ -133,6 +133,31 @@ def test_foreign_and_oversized_files_are_refused_in_polish(page, tmp_path, conte
 
 
 @pytest.mark.parametrize("flags", [[], ["-m", "fast"]])
+def test_checksums_are_verified_and_streams_read_one_after_another(page, tmp_path, flags):
+    first, second = TEXT.encode(), "drugi strumień\r\n".encode() * 50
+    packed = tool("pack", "-c", *flags, data=first)
+    cases = [
+        (packed, first, "suma kontrolna sprawdzona,"),
+        (packed[:-12], first, "bez sumy kontrolnej,"),  # as files were written before the checksum
+        (packed + tool("pack", "-c", *flags, data=second), first + second,
+         "suma kontrolna sprawdzona (2 strumienie jeden po drugim),"),
+    ]
+    for content, text, expected in cases:
+        path = tmp_path / "sumy.ZarvoPak"
+        path.write_bytes(content)
+        choose(page, "unpack", path)
+        assert expected in text_of(page, "status")
+        assert downloaded(page)[1] == text
+
+    # Another text's checksum: every byte decodes, and the damage is found.
+    wrong = packed[:-8] + tool("pack", "-c", *flags, data=second)[-8:]
+    path.write_bytes(wrong)
+    choose(page, "unpack", path)
+    assert text_of(page, "error") == ("Plik „sumy.ZarvoPak” jest uszkodzony: jego suma kontrolna "
+                                      "nie zgadza się z rozpakowanym tekstem.")
+
+
+@pytest.mark.parametrize("flags", [[], ["-m", "fast"]])
 def test_a_damaged_file_shows_the_polish_error_and_keeps_the_text_shown(page, tmp_path, flags):
     good = tmp_path / "dobry.txt"
     good.write_bytes(TEXT.encode())
