@@ -3,6 +3,8 @@
 #   scripts/web.sh build          builds the site (needs Debian's emscripten)
 #   scripts/web.sh serve [PORT]   serves it on 127.0.0.1 (port 8000 by default)
 #                                 and prints the address; Ctrl-C stops it
+#   scripts/web.sh screenshot     retakes doc/web.png in headless Chromium
+#                                 (after build and a Release build of zarvopak)
 # The site is static and needs no network when it runs: any static server
 # that sends .wasm as application/wasm serves it as well.
 set -euo pipefail
@@ -27,8 +29,11 @@ serve)
   echo "http://127.0.0.1:$port/"
   exec /usr/bin/python3 -m http.server "$port" --bind 127.0.0.1 --directory build-web/site
   ;;
+screenshot)
+  exec /usr/bin/python3 tests/web/screenshot.py
+  ;;
 *)
-  echo "usage: scripts/web.sh build | serve [PORT]" >&2
+  echo "usage: scripts/web.sh build | serve [PORT] | screenshot" >&2
   exit 2
   ;;
 esac

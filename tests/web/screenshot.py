@@ -28,7 +28,7 @@ Nowogródzki ochraniasz z jego wiernym ludem!
 def main():
     with tempfile.TemporaryDirectory() as tmp:
         text = pathlib.Path(tmp) / "pan-tadeusz.txt"
-        text.write_bytes(TEXT.replace("\n", "\r\n").encode() * 3)
+        text.write_bytes(TEXT.replace("\n", "\r\n").encode())
         packed = pathlib.Path(tmp) / "pan-tadeusz.ZarvoPak"
         subprocess.run([str(TOOL), "pack", "-f", str(text)], check=True)
         server, browser = Server(), Browser(width=1000, height=700)
