@@ -191,7 +191,7 @@
     } catch (error) {
       failed(error, "rozpakowywanie");
       // Too large to hold, but the browser can write it straight to disk.
-      if (/strona mieści w pamięci/.test(error.message) && "showSaveFilePicker" in window) {
+      if (error.tooLarge && "showSaveFilePicker" in window) {
         $("to-disk").hidden = false;
         $("to-disk").onclick = () => unpackToDisk(file);
       }
@@ -254,13 +254,17 @@
 
   // A dropped .ZarvoPak file is unpacked, any other file packed; of several
   // files the first is taken, as the window does.
+  // Anywhere on the page: a file dropped beside the drop area would otherwise
+  // take the browser away from the page.
   const drop = $("drop");
-  drop.addEventListener("dragover", (event) => {
+  document.addEventListener("dragover", (event) => {
     event.preventDefault();
     drop.classList.add("dropping");
   });
-  drop.addEventListener("dragleave", () => drop.classList.remove("dropping"));
-  drop.addEventListener("drop", (event) => {
+  document.addEventListener("dragleave", (event) => {
+    if (!event.relatedTarget) drop.classList.remove("dropping");
+  });
+  document.addEventListener("drop", (event) => {
     event.preventDefault();
     drop.classList.remove("dropping");
     const file = event.dataTransfer.files[0];

@@ -22,10 +22,11 @@
   const modes = {good: 0, fast: 1, auto: 2};
 
   class ZarvoPakError extends Error {
-    constructor(message, detail = "") {
+    constructor(message, {detail = "", tooLarge = false} = {}) {
       super(message);
       this.name = "ZarvoPakError";
       this.detail = detail; // the library's own message, if any
+      this.tooLarge = tooLarge; // a text larger than the page holds in memory
     }
     toString() {
       return this.message;
@@ -159,13 +160,14 @@
             // A core that failed may hold what it took; the next job gets a fresh one.
             worker.terminate();
             worker = null;
-            settle.reject(new ZarvoPakError(failureText(data, name, op), data.message));
+            const tooLarge = data.kind === 5 || data.kind === 9;
+            settle.reject(new ZarvoPakError(failureText(data, name, op), {detail: data.message, tooLarge}));
           }
         };
         worker.onerror = (event) => {
           worker.terminate();
           worker = null;
-          settle.reject(new ZarvoPakError("Za mało pamięci albo błąd w pakerze", event.message || ""));
+          settle.reject(new ZarvoPakError("Za mało pamięci albo błąd w pakerze", {detail: event.message || ""}));
         };
         const clamped = Math.min(9, Math.max(1, Math.trunc(Number(level)) || 1));
         // The caller keeps its bytes: the worker is handed a copy of its own,

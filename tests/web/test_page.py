@@ -104,6 +104,25 @@ def test_pack_and_unpack_through_the_page_give_the_tools_bytes(page, tmp_path, m
     assert "UTF-8" in text_of(page, "status")
 
 
+def test_a_dropped_file_is_unpacked_when_packed_and_packed_otherwise(page):
+    drop = """
+        const [name, b64, done] = arguments;
+        const files = new DataTransfer();
+        files.items.add(new File([Uint8Array.from(atob(b64), c => c.charCodeAt(0))], name));
+        document.querySelector("footer").dispatchEvent(
+            new DragEvent("drop", {dataTransfer: files, bubbles: true, cancelable: true}));
+        done();
+    """
+    page.execute_async_script(drop, "upuszczony.txt", base64.b64encode(TEXT.encode()).decode())
+    WebDriverWait(page, 60).until(lambda d: text_of(d, "status").startswith("Spakowano „upuszczony.txt”"))
+    name, packed = downloaded(page)
+    assert (name, packed) == ("upuszczony.ZarvoPak", tool("pack", "-c", data=TEXT.encode()))
+
+    page.execute_async_script(drop, "upuszczony.ZarvoPak", base64.b64encode(packed).decode())
+    WebDriverWait(page, 60).until(lambda d: text_of(d, "status").startswith("Rozpakowano „upuszczony.ZarvoPak”"))
+    assert downloaded(page) == ("upuszczony.txt", TEXT.encode())
+
+
 def test_text_that_is_not_utf8_shows_in_windows_1250(page, tmp_path):
     source = tmp_path / "cp1250.txt"
     source.write_bytes(b"Za\xbf\xf3\xb3\xe6 g\xea\x9cl\xb9 ja\x9f\xf1\r\nnul\x00 i \x81\r\n")
