@@ -194,6 +194,43 @@ def test_a_damaged_file_shows_the_polish_error_and_keeps_the_text_shown(page, tm
     assert text_of(page, "text") == shown
 
 
+def test_a_text_too_large_to_hold_unpacks_straight_to_a_file(page, tmp_path):
+    line = "Wiersz za wierszem, aż zabraknie pamięci.\r\n".encode()
+    count = (520 << 20) // len(line)
+    text = tmp_path / "duzy.txt"
+    with open(text, "wb") as out:
+        for _ in range(count // 4096):
+            out.write(line * 4096)
+    size = text.stat().st_size
+    packed = tmp_path / "duzy.ZarvoPak"
+    subprocess.run([str(TOOL), "pack", "-m", "fast", str(text)], check=True)
+    text.unlink()
+
+    choose(page, "unpack", packed)
+    grouped = f"{size:,}".replace(",", "\u00a0")
+    assert text_of(page, "error").startswith(
+        f"Tekst w pliku „duzy.ZarvoPak” ma {grouped} B (520,0 MiB), a strona mieści w pamięci teksty do 512 MiB.")
+    # The browser's save dialog and the file it opens, standing in for the disk.
+    page.execute_script("""
+        window.disk = {size: 0, first: null, last: null, closed: false};
+        window.showSaveFilePicker = async () => ({name: "duzy.txt", createWritable: async () => ({
+            write: async (piece) => {
+                disk.size += piece.length;
+                disk.first ??= Array.from(piece.subarray(0, 64));
+                disk.last = Array.from(piece.subarray(piece.length - 64));
+            },
+            close: async () => { disk.closed = true; },
+            abort: async () => {},
+        })});
+    """)
+    page.find_element(By.ID, "to-disk").click()
+    WebDriverWait(page, 120).until(lambda d: text_of(d, "status").startswith("Rozpakowano „duzy.ZarvoPak” do „duzy.txt”"))
+    disk = page.execute_script("return window.disk")
+    assert disk["closed"] and disk["size"] == size
+    assert bytes(disk["first"]) == (line * 2)[:64] and bytes(disk["last"]) == (line * 2)[-64:]
+    assert "suma kontrolna sprawdzona" in text_of(page, "status")
+
+
 def test_the_api_packs_as_the_tool_and_rejects_with_the_polish_text(page):
     corpus = (DATA / "alice29.txt").read_bytes()
     result = page.execute_async_script("""
