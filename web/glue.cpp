@@ -94,7 +94,7 @@ private:
 class TJsSink final : public TStream {
 public:
     // Takes no more than `limit` bytes in all (a negative limit: any number).
-    explicit TJsSink(std::int64_t limit) : FLimit(limit) { FPiece.reserve(PieceSize); }
+    explicit TJsSink(std::int64_t limit) : FLimit(limit) {}
 
     std::int32_t Read(void*, std::int32_t) override { return -1; }
 
@@ -106,6 +106,8 @@ public:
             FOverLimit = true;
             return -1; // ends the operation as a failed write
         }
+        if (FPiece.capacity() == 0)
+            FPiece.reserve(PieceSize); // within the operation, whose failures are told
         const auto* p = static_cast<const std::uint8_t*>(buffer);
         FPiece.insert(FPiece.end(), p, p + count);
         FWritten += count;
