@@ -89,8 +89,9 @@ private:
     std::int64_t FPosition = 0;
 };
 
-// Gathers the result into pieces of 1 MiB for the worker: fewer, larger
-// messages to the page than one per 32 KB block.
+// Gathers the result into pieces of 4 MiB for the worker: a few large
+// messages to the page rather than one per 32 KB block, and for most texts
+// one piece, which the page need not join.
 class TJsSink final : public TStream {
 public:
     // Takes no more than `limit` bytes in all (a negative limit: any number).
@@ -134,7 +135,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t PieceSize = std::size_t{1} << 20;
+    static constexpr std::size_t PieceSize = std::size_t{4} << 20;
     std::vector<std::uint8_t> FPiece;
     std::int64_t FWritten = 0;
     std::int64_t FLimit;

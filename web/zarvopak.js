@@ -193,6 +193,7 @@
   }
 
   function concatenated(pieces) {
+    if (pieces.length === 1) return pieces[0];
     const whole = new Uint8Array(pieces.reduce((sum, piece) => sum + piece.length, 0));
     let at = 0;
     for (const piece of pieces) {
