@@ -167,25 +167,40 @@ public:
 
     void RebuildModel() noexcept
     {
-        // Leaves to the bottom slots, in their order, weights halved rounding up.
-        int j = 0;
+        // Leaves in their order, weights halved rounding up: still in order
+        // of weight.
+        std::uint16_t leafWeight[SymbolCount];
+        std::int16_t leafChild[SymbolCount];
+        int leaves = 0;
         for (int i = 0; i < SlotCount; ++i) {
             if (child[i] >= LeafBase) {
-                weight[j] = static_cast<std::uint16_t>((weight[i] + 1u) / 2u);
-                child[j] = child[i];
-                ++j;
+                leafWeight[leaves] = static_cast<std::uint16_t>((weight[i] + 1u) / 2u);
+                leafChild[leaves] = child[i];
+                ++leaves;
             }
         }
-        // Inner slots: each new pair sum goes behind all slots of equal weight.
-        for (int i = 0, j2 = SymbolCount; j2 < SlotCount; i += 2, ++j2) {
-            const std::uint16_t f = static_cast<std::uint16_t>(weight[i] + weight[i + 1]);
-            int k = j2 - 1;
-            while (weight[k] > f) --k;
-            ++k;
-            std::memmove(&weight[k + 1], &weight[k], sizeof(weight[0]) * (j2 - k));
-            std::memmove(&child[k + 1], &child[k], sizeof(child[0]) * (j2 - k));
-            weight[k] = f;
-            child[k] = static_cast<std::int16_t>(i);
+        // Each pair of slots makes an inner slot, which goes behind every
+        // slot of equal weight. The pair sums come in order of weight, so the
+        // slots are the leaves and the inner slots merged as two queues, a
+        // leaf first on a tie, with no slot ever moved once placed.
+        std::uint16_t innerWeight[SymbolCount - 1];
+        std::int16_t innerChild[SymbolCount - 1];
+        int leaf = 0, head = 0, tail = 0;
+        for (int s = 0; s < SlotCount; ++s) {
+            if (leaf < SymbolCount && (head == tail || leafWeight[leaf] <= innerWeight[head])) {
+                weight[s] = leafWeight[leaf];
+                child[s] = leafChild[leaf];
+                ++leaf;
+            } else {
+                weight[s] = innerWeight[head];
+                child[s] = innerChild[head];
+                ++head;
+            }
+            if (s & 1) {
+                innerWeight[tail] = static_cast<std::uint16_t>(weight[s - 1] + weight[s]);
+                innerChild[tail] = static_cast<std::int16_t>(s - 1);
+                ++tail;
+            }
         }
         for (int k = 0; k < SlotCount; ++k) {
             const int v = child[k];

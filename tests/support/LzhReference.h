@@ -1,9 +1,10 @@
 // The LZH decoder in its plainest form, kept to check the fast one against:
 // every bit through the bit-at-a-time reader, the tree walked from the root
 // one bit at a time, every byte through the ring window and Put. It shares
-// only the model and the bit reader with the library; Decode must give the
-// same bytes, the same calls on its source and sink, the same end and the
-// same pending bits.
+// only the model's counting and the bit reader with the library (the
+// model's rebuild is its own, the plain shifting insert); Decode must give
+// the same bytes, the same calls on its source and sink, the same end and
+// the same pending bits.
 #pragma once
 
 #include "lzh/lzh_bits.h"
@@ -14,6 +15,36 @@
 #include <cstring>
 
 namespace zarvo::test {
+
+// The model's rebuild as first written: leaves to the bottom, weights halved
+// rounding up, then every pair sum inserted behind the slots of equal weight.
+inline void ReferenceRebuild(std::uint16_t* weight, std::int16_t* parent, std::int16_t* child)
+{
+    using namespace lzh;
+    int j = 0;
+    for (int i = 0; i < SlotCount; ++i) {
+        if (child[i] >= LeafBase) {
+            weight[j] = static_cast<std::uint16_t>((weight[i] + 1u) / 2u);
+            child[j] = child[i];
+            ++j;
+        }
+    }
+    for (int i = 0, j2 = SymbolCount; j2 < SlotCount; i += 2, ++j2) {
+        const std::uint16_t f = static_cast<std::uint16_t>(weight[i] + weight[i + 1]);
+        int k = j2 - 1;
+        while (weight[k] > f) --k;
+        ++k;
+        std::memmove(&weight[k + 1], &weight[k], sizeof(weight[0]) * (j2 - k));
+        std::memmove(&child[k + 1], &child[k], sizeof(child[0]) * (j2 - k));
+        weight[k] = f;
+        child[k] = static_cast<std::int16_t>(i);
+    }
+    for (int k = 0; k < SlotCount; ++k) {
+        const int v = child[k];
+        parent[v] = static_cast<std::int16_t>(k);
+        if (v < LeafBase) parent[v + 1] = static_cast<std::int16_t>(k);
+    }
+}
 
 template <class Source, class Sink>
 lzh::DecodeEnd ReferenceDecode(TLZH& codec, Source& in, Sink& out, std::int32_t Size, bool StopPastEnd = false)
@@ -33,6 +64,7 @@ lzh::DecodeEnd ReferenceDecode(TLZH& codec, Source& in, Sink& out, std::int32_t 
         int c = model.ChildOf(RootSlot);
         while (c < LeafBase) c = model.ChildOf(c + bits.ReadBit());
         c -= LeafBase;
+        if (run.HuffWeight()[RootSlot] == WeightLimit) ReferenceRebuild(run.HuffWeight(), run.HuffParent(), run.HuffChild());
         model.UpdateModel(c);
         if (c < 256) {
             if (bits.Overread() > limit) return DecodeEnd::GaveUp;
