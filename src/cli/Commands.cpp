@@ -88,9 +88,21 @@ StreamInput OpenStreamInput(const std::string& arg, bool needSize)
 // What an output name leads to.
 enum class TSink : std::uint8_t {
     Stdout,  // "-"
-    File,    // nothing there, a regular file or a symbolic link: a new file
-    Through, // a device or a FIFO (only with -f): written through
+    File,    // a new file, which replaces whatever stood at the name
+    Through, // a device or a FIFO named with -o (and -f): written through
 };
+
+// What -f may do to the entry at an output's name. A name the tool derived
+// from the input's may hold a FIFO or a link to a device that someone else
+// planted beside a private file: that entry is replaced, never written
+// into, as gzip does. Only an output the user named with -o is written
+// through (-o /dev/null).
+TExisting ExistingRule(const Options& o)
+{
+    if (!o.Force)
+        return TExisting::Refuse;
+    return o.Output ? TExisting::Replace : TExisting::ReplaceAny;
+}
 
 // Where stream mode writes: standard output, a device or FIFO written
 // through, or a new file that is written beside its name and renamed into
@@ -167,8 +179,9 @@ private:
 // Refuses an output that would destroy something: a directory or the input
 // itself (always), or without -f anything at all that stands at its name,
 // even a dangling link. Tells where the output goes.
-TSink CheckOutput(const std::string& input, const std::string& output, bool force)
+TSink CheckOutput(const std::string& input, const std::string& output, const Options& o)
 {
+    const bool force = o.Force;
     struct stat entry {};
     if (::lstat(output.c_str(), &entry) != 0)
         return TSink::File; // whatever is wrong, creating it says so with a reason
@@ -182,7 +195,7 @@ TSink CheckOutput(const std::string& input, const std::string& output, bool forc
         throw FileError(output, "is the input itself; name another output");
     if (!force)
         throw FileError(output, "already exists; use -f to replace it");
-    return FileWritesThrough(output) ? TSink::Through : TSink::File;
+    return ExistingRule(o) == TExisting::Replace && FileWritesThrough(output) ? TSink::Through : TSink::File;
 }
 
 void RefuseTerminal(bool force)
@@ -316,7 +329,7 @@ TSink Prepare(const Named& in, const std::string& input, const std::string& outp
     // words before it creates anything.
     if (in.IsNamed && !in.Found)
         return TSink::File;
-    return CheckOutput(input, output, o.Force);
+    return CheckOutput(input, output, o);
 }
 
 // File mode: the component reads and writes the files itself, writes the
@@ -327,7 +340,7 @@ std::int64_t InFileMode(TCliPacker& packer, const Named& in, const std::string& 
                         const Options& o, Operation&& operation)
 {
     packer.UseFiles(input, output);
-    packer.SetExistingOutput(o.Force ? TExisting::Replace : TExisting::Refuse);
+    packer.SetExistingOutput(ExistingRule(o));
     TProgressBar bar(packer, input, in.Found ? in.St.st_size : -1, ProgressWanted(o.Quiet));
     return operation();
 }
@@ -337,7 +350,7 @@ std::int64_t InStreamMode(TCliPacker& packer, TSink sink, bool needSize, const s
                           const std::string& output, const Options& o, Operation&& operation)
 {
     StreamInput source = OpenStreamInput(input, needSize);
-    StreamOutput out(output, sink, o.Force ? TExisting::Replace : TExisting::Refuse);
+    StreamOutput out(output, sink, ExistingRule(o));
     packer.UseStreams(*source.Stream, out.Stream());
     std::int64_t result = 0;
     {

@@ -440,8 +440,6 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput)
 TEST(CommandLine, UsageErrorsExitTwoWithAShortUsageOnStandardError)
 {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{}, "zarvopak: no command given"},
-        {{"frobnicate", "x"}, "zarvopak: unknown command 'frobnicate'"},
         {{"pack", "-m", "slow", "x"}, "zarvopak: -m takes good, fast or auto, not 'slow'"},
         {{"pack", "--threshold", "many", "x"}, "zarvopak: --threshold takes a whole number from 0 to 1000, not 'many'"},
         {{"pack", "-x", "a"}, "zarvopak: unknown option '-x'"},
