@@ -205,6 +205,35 @@ void RefuseTerminal(bool force)
                                   "redirect it to a file or a pipe, or use -f");
 }
 
+// The size of the regular file an argument names (or standard input holds),
+// else -1.
+std::int64_t RegularSize(const std::string& arg)
+{
+    struct stat st {};
+    const int status = arg == "-" ? ::fstat(STDIN_FILENO, &st) : ::stat(arg.c_str(), &st);
+    return status == 0 && S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1;
+}
+
+// An input of 0 bytes gets the same words from unpack, cat, test and info,
+// before any output is made when it is a file, after the first read when
+// it is a pipe.
+void RefuseEmpty(const std::string& input)
+{
+    if (RegularSize(input) == 0)
+        throw EmptyInputError(InputName(input));
+}
+
+template <class Operation> std::int64_t Unpacking(const std::string& input, const TFdStream& source, Operation&& operation)
+{
+    try {
+        return operation();
+    } catch (const Exception&) {
+        if (source.Moved() == 0)
+            throw EmptyInputError(InputName(input));
+        throw;
+    }
+}
+
 // Runs the work on one file. A failure is reported and makes the result
 // false; an interruption passes on, after the work has cleaned up.
 template <class Work> bool Guarded(const std::string& input, Work&& work)
@@ -342,7 +371,16 @@ std::int64_t InFileMode(TCliPacker& packer, const Named& in, const std::string& 
     packer.UseFiles(input, output);
     packer.SetExistingOutput(ExistingRule(o));
     TProgressBar bar(packer, input, in.Found ? in.St.st_size : -1, ProgressWanted(o.Quiet));
-    return operation();
+    try {
+        return operation();
+    } catch (const Exception&) {
+        // A file that appeared at the output's name meanwhile: the same
+        // words as in stream mode, whatever the input.
+        const TFileFailure failure = LastFileFailure();
+        if (failure.Error == EEXIST && failure.Name == output)
+            throw StreamOutput::CommitError(output);
+        throw;
+    }
 }
 
 template <class Operation>
@@ -355,7 +393,7 @@ std::int64_t InStreamMode(TCliPacker& packer, TSink sink, bool needSize, const s
     std::int64_t result = 0;
     {
         TProgressBar bar(packer, InputName(input), source.Size, ProgressWanted(o.Quiet, sink == TSink::Stdout));
-        result = operation();
+        result = needSize ? operation() : Unpacking(input, *source.Stream, operation);
     }
     // Only a pipe, a FIFO or a device is read in stream mode while a new file
     // is written: no metadata worth passing on, so a plain create's mode.
@@ -379,7 +417,21 @@ void PackOne(const std::string& input, const std::string& output, const Options&
         packer.SetThreshold(*o.Threshold);
     packer.SetThreads(o.Threads);
 
-    const auto compress = [&] { return static_cast<std::int64_t>(packer.Compress()); };
+    const std::int64_t sizeBefore = RegularSize(input);
+    const auto compress = [&] {
+        try {
+            return static_cast<std::int64_t>(packer.Compress());
+        } catch (const Exception&) {
+            // The size went into the header first; a file that grew or
+            // shrank meanwhile fails the run, and that is what to say.
+            const std::int64_t now = RegularSize(input);
+            if (sizeBefore >= 0 && now >= 0 && now != sizeBefore)
+                throw FileError(InputName(input), "changed size while it was read (" + std::to_string(sizeBefore) +
+                                                      " bytes, then " + std::to_string(now) +
+                                                      "); nothing was written; pack it again once it is complete");
+            throw;
+        }
+    };
     const std::int64_t packed = in.ForFileMode() && sink == TSink::File
                                     ? InFileMode(packer, in, input, output, o, compress)
                                     : InStreamMode(packer, sink, true, input, output, o, compress);
@@ -394,6 +446,7 @@ void UnpackOne(const std::string& input, const std::string& output, const Option
     const Named in(input);
     const TSink sink = Prepare(in, input, output, o);
 
+    RefuseEmpty(input);
     TCliPacker packer;
     packer.SetThreads(o.Threads);
     const auto decompress = [&] { return static_cast<std::int64_t>(packer.Decompress()); };
@@ -424,6 +477,8 @@ Header ReadHeader(const std::string& arg)
     const std::int32_t n = in.Stream->Read(field, PackedHeaderSize);
     if (n < 0)
         throw FileError(name, "cannot read it" + Reason(LastFileFailure().Error));
+    if (n == 0)
+        throw EmptyInputError(name);
     TPackedHeader header;
     const THeaderStatus status = ParsePackedHeader(std::span<const std::uint8_t>(field, static_cast<std::size_t>(n)), header);
     if (status != THeaderStatus::Ok)
@@ -450,16 +505,6 @@ Header ReadHeader(const std::string& arg)
     return h;
 }
 
-// Standard output was written through stdio: make sure it all got out.
-int FinishStdout(int status)
-{
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        Report("stdout: write error" + Reason(errno));
-        return 1;
-    }
-    return status;
-}
-
 } // namespace
 
 int Pack(const Options& o)
@@ -482,6 +527,7 @@ int Cat(const Options& o)
         ok &= Guarded(input, [&] {
             if (Named(input).Directory())
                 throw FileError(input, "is a directory; give a file");
+            RefuseEmpty(input);
             StreamInput source = OpenStreamInput(input, false);
             TCliPacker packer;
             packer.SetThreads(o.Threads);
@@ -489,7 +535,7 @@ int Cat(const Options& o)
             std::int64_t unpacked = 0;
             {
                 TProgressBar bar(packer, InputName(input), source.Size, ProgressWanted(o.Quiet, true));
-                unpacked = packer.Decompress();
+                unpacked = Unpacking(input, *source.Stream, [&] { return packer.Decompress(); });
             }
             if (o.Verbose)
                 std::fprintf(stderr, "%s: %lld -> %lld bytes (%s)\n", InputName(input).c_str(),
@@ -507,6 +553,7 @@ int Test(const Options& o)
         ok &= Guarded(input, [&] {
             if (Named(input).Directory())
                 throw FileError(input, "is a directory; give a file");
+            RefuseEmpty(input);
             StreamInput source = OpenStreamInput(input, false);
             TNullStream nothing;
             TCliPacker packer;
@@ -515,7 +562,7 @@ int Test(const Options& o)
             std::int64_t unpacked = 0;
             {
                 TProgressBar bar(packer, InputName(input), source.Size, ProgressWanted(o.Quiet));
-                unpacked = packer.Decompress();
+                unpacked = Unpacking(input, *source.Stream, [&] { return packer.Decompress(); });
             }
             if (o.Verbose)
                 std::printf("%s: OK (%s, %lld -> %lld bytes)\n", InputName(input).c_str(), packer.CodecIn(),

@@ -277,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Failure,
     ::testing::Values(
         FailureCase{"NoHeader", "unpack", [] { return std::string("plain text, not packed"); },
-                    "zarvopak: in: in : Lzrw1 decompression : this file has no valid header !\n"},
+                    "zarvopak: in : Lzrw1 decompression : this file has no valid header !\n"},
         // The file concerned comes first, the component's exact text next,
         // the system's reason last.
         FailureCase{"MissingInputPack", "pack", nullptr,
@@ -434,6 +434,19 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput)
         EXPECT_EQ(r.Status, 0);
         EXPECT_TRUE(Like(r.Out, "zarvopak (ZarvoPaker) %d.%d.%d\n")) << r.Out;
         EXPECT_EQ(r.Err, "");
+    }
+    // A text that cannot be written fails like any other output.
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (full >= 0) {
+        for (const std::string flag : {"--help", "--version"}) {
+            RunSpec run;
+            run.Args = {flag};
+            run.StdoutFd = full;
+            const RunResult r = Cli(run);
+            EXPECT_EQ(r.Status, 1) << flag;
+            EXPECT_EQ(r.Err, "zarvopak: stdout: write error (No space left on device)\n") << flag;
+        }
+        ::close(full);
     }
 }
 

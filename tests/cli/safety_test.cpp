@@ -311,6 +311,72 @@ TEST(Race, AnOutputThatAppearsMeanwhileIsKeptWithoutForce)
     }
 }
 
+// A text of a few MB that LZH at level 9 takes a good while to pack, so the
+// test can act while the tool reads it.
+std::string SlowToPack()
+{
+    std::string text;
+    const std::string alice = ReadText(DataFile("alice29.txt"));
+    while (text.size() < (3u << 20))
+        text += alice;
+    return text;
+}
+
+// Waits until the tool's hidden output stands beside the other entries.
+bool WaitForHiddenOutput(Process& p, const TempDir& dir, std::size_t others)
+{
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (dir.Entries().size() <= others && p.Running() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(1ms);
+    return dir.Entries().size() == others + 1;
+}
+
+// When the input is a named file the component writes the output itself;
+// an output that appears meanwhile gets the same words as above.
+TEST(Race, AnOutputThatAppearsMeanwhileGetsOneMessageWhateverTheInput)
+{
+    TempDir dir;
+    WriteText(dir.Path("in.txt"), SlowToPack());
+    RunSpec run;
+    run.Args = {"pack", "-9", "-T1", "-o", dir.Path("out"), dir.Path("in.txt")};
+    Process p(run);
+    ASSERT_TRUE(WaitForHiddenOutput(p, dir, 1));
+    WriteText(dir.Path("out"), "appeared meanwhile");
+    const RunResult r = p.Wait();
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "zarvopak: " + dir.Path("out") +
+                         ": appeared while it was being written, and is kept (File exists); use -f to replace it\n");
+    EXPECT_EQ(ReadText(dir.Path("out")), "appeared meanwhile");
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.txt", "out"}));
+}
+
+// The header records the size before the data: an input that grows or
+// shrinks while it is read fails, and the message says why.
+TEST(Race, AnInputThatChangesSizeWhileReadSaysSo)
+{
+    for (const bool grow : {true, false}) {
+        TempDir dir;
+        const std::string text = SlowToPack();
+        WriteText(dir.Path("in.txt"), text);
+        RunSpec run;
+        run.Args = {"pack", "-9", "-T1", dir.Path("in.txt")};
+        Process p(run);
+        ASSERT_TRUE(WaitForHiddenOutput(p, dir, 1));
+        if (grow) {
+            std::ofstream(dir.Path("in.txt"), std::ios::app) << "more";
+        } else {
+            std::filesystem::resize_file(dir.Path("in.txt"), 1000);
+        }
+        const RunResult r = p.Wait();
+        EXPECT_EQ(r.Status, 1) << grow;
+        EXPECT_EQ(r.Err, "zarvopak: " + dir.Path("in.txt") + ": changed size while it was read (" +
+                             std::to_string(text.size()) + " bytes, then " +
+                             std::to_string(grow ? text.size() + 4 : 1000) +
+                             "); nothing was written; pack it again once it is complete\n");
+        EXPECT_EQ(dir.Entries(), std::vector<std::string>{"in.txt"}) << grow;
+    }
+}
+
 // Two runs that write one new output: the one that finishes second fails
 // and leaves the first one's file alone, as gzip's O_EXCL does.
 TEST(Race, OfTwoRunsWritingOneNewOutputTheSecondFails)
