@@ -345,9 +345,10 @@ std::span<const TLadderStep> Ladder()
     // Chosen from all eighteen modes and levels packing bible.txt (4 MB) on
     // one thread: every step packs smaller than the one before and takes
     // longer, in time and in instructions. The levels left out are beaten
-    // by a neighbour; good levels 2 to 5 beat good level 1 in instructions
-    // too, but the default must stay good at level 1 (step 6, today's
-    // bytes). The table is in zarvopak(1) and the README.
+    // by a step or fall between two; good levels 2 to 5 pack smaller than
+    // good level 1 in fewer instructions, but the default stays good at
+    // level 1 (step 6), whose bytes every earlier release wrote. The table
+    // is in zarvopak(1) and the README (bench/levels/ladder.sh).
     static constexpr TLadderStep Steps[] = {
         {TCompressMode::Fast, 1}, {TCompressMode::Fast, 4}, {TCompressMode::Fast, 6},
         {TCompressMode::Fast, 7}, {TCompressMode::Fast, 9}, {TCompressMode::Good, 1},
