@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ clang qt6-base-dev libgtest-dev libgmock-dev
   libbenchmark-dev nlohmann-json3-dev xvfb xauth x11-utils
   fonts-dejavu-core man-db groff-base qt6-translations-l10n liblz4-dev zlib1g-dev
-  libzstd-dev lintian dpkg-dev file pkgconf)
+  libzstd-dev libxxhash-dev lintian dpkg-dev file pkgconf)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -40,6 +40,7 @@ TPaker::TPaker(TComponent* AOwner, const std::string& PackedName)
     : Tlzrw1(AOwner), FPackedName(PackedName), FSrcStream(std::make_unique<TMemoryStream>()),
       FDstStream(std::make_unique<TMemoryStream>())
 {
+    SetWriteChecksum(true); // so that damage is found on unpacking
 }
 
 TPaker::~TPaker()

@@ -13,7 +13,13 @@ namespace zarvo::cli {
 
 class TCliPacker {
 public:
-    TCliPacker() : FComponent(nullptr) {}
+    // The tool writes the checksum trailer unless told not to, and reads
+    // stream after stream, as gzip does.
+    TCliPacker() : FComponent(nullptr)
+    {
+        FComponent.SetWriteChecksum(true);
+        FComponent.SetJoinStreams(true);
+    }
 
     void UseFiles(const std::string& input, const std::string& output)
     {
@@ -30,6 +36,7 @@ public:
     void SetThreads(std::int32_t threads) noexcept { FComponent.SetThreads(threads); }
     void SetLevel(std::int32_t level) noexcept { FComponent.SetLevel(level); }
     void SetExistingOutput(TExisting rule) noexcept { FComponent.SetExistingOutput(rule); }
+    void SetWriteChecksum(bool on) noexcept { FComponent.SetWriteChecksum(on); }
 
     std::int32_t Compress() { return FComponent.Compress(); }
     std::int32_t Decompress() { return FComponent.Decompress(); }

@@ -1,6 +1,7 @@
 #include "component/LZRW1.h"
 
 #include "component/ParallelFast.h"
+#include "component/Trailer.h"
 
 #include "lzh/lzh_decode.h"
 #include "lzh/lzh_encode.h"
@@ -28,10 +29,13 @@ using fast::LzrwMismatch;
 using fast::MaxPackedItem;
 
 constexpr std::int32_t AdviseMinSize = 98304;
+constexpr std::int64_t PayloadStart = 8; // magic and size
 
 const char* const BufferError = "Lzrw1 (de)compression : Failed to get memory for I/O buffers !";
 const char* const LzhMismatch = "Lzrw1 (LZH decompression) : Original and compressed sizes do not match !";
 const char* const LzhTruncated = "Lzrw1 (LZH decompression) : input stream is truncated or damaged !";
+const char* const ChecksumMismatch = "Lzrw1 decompression : the checksum does not match, the data is damaged !";
+const char* const ChecksumCut = "Lzrw1 decompression : the checksum is cut short !";
 
 void PutLE32(std::uint8_t* p, std::uint32_t v)
 {
@@ -80,6 +84,12 @@ public:
         c.FInHandle = 0;
         c.FOutHandle = 0;
         c.FOutTempName.clear();
+        c.FPending.clear();
+        c.FPendingPos = 0;
+        c.FRawIn = 0;
+        std::memset(c.FLastRaw, 0, sizeof c.FLastRaw);
+        c.FHashInput = c.FHashOutput = false;
+        c.FContentHash->Reset();
     }
 
     ~Operation()
@@ -95,6 +105,9 @@ public:
             FileClose(c.FInHandle);
             c.FInHandle = 0;
         }
+        c.FHashInput = c.FHashOutput = false;
+        std::vector<std::uint8_t>().swap(c.FPending);
+        c.FPendingPos = 0;
         ReleaseBuffers();
     }
 
@@ -192,6 +205,9 @@ public:
     // Writes the reader's position back into the component.
     void Sync() { c.FLzhInPos = static_cast<std::uint16_t>(p - c.FLzhInBuf + 1); }
 
+    // Bytes asked for after the input had ended (the bit reader takes zeros).
+    int Missed() const noexcept { return missed; }
+
 private:
     void Reload()
     {
@@ -205,12 +221,15 @@ private:
         std::uint16_t done = 0;
         c.LzhRead(&b, 1, done);
         Reload();
+        if (done != 1)
+            ++missed;
         return done == 1;
     }
 
     Tlzrw1& c;
     const std::uint8_t* p = nullptr;
     const std::uint8_t* end = nullptr;
+    int missed = 0;
 };
 
 // The LZH codec's byte sink over the component's output buffer; a full
@@ -265,6 +284,7 @@ Tlzrw1::Tlzrw1(TComponent* AOwner) : TCustomPanel(AOwner)
     FCompressMode = TCompressMode::Good;
     FUseStream = false;
     FThreshold = 40;
+    FContentHash = std::make_unique<TContentHash>();
     FLzh = new TLZH;
     try {
         FLzr = new TLZR;
@@ -357,16 +377,67 @@ std::int64_t Tlzrw1::InputLength()
 
 std::int32_t Tlzrw1::ReadInput(void* buffer, std::int32_t count)
 {
-    if (FUseStream)
-        return FInStream->Read(buffer, count);
-    return FileRead(FInHandle, buffer, count);
+    auto* to = static_cast<std::uint8_t*>(buffer);
+    std::int32_t served = 0;
+    if (FPendingPos < FPending.size()) [[unlikely]] {
+        served = static_cast<std::int32_t>(std::min<std::size_t>(FPending.size() - FPendingPos, std::max(count, 0)));
+        std::memcpy(to, FPending.data() + FPendingPos, static_cast<std::size_t>(served));
+        FPendingPos += static_cast<std::size_t>(served);
+        if (served == count)
+            return served;
+    }
+    const std::int32_t n = FUseStream ? FInStream->Read(to + served, count - served)
+                                      : FileRead(FInHandle, to + served, count - served);
+    if (n < 0)
+        return n;
+    FRawIn += n;
+    KeepLastRaw(to + served, n);
+    if (FHashInput)
+        FContentHash->Update(to + served, static_cast<std::size_t>(n));
+    return served + n;
 }
 
 std::int32_t Tlzrw1::WriteOutput(const void* buffer, std::int32_t count)
 {
+    if (FHashOutput && count > 0)
+        FContentHash->Update(buffer, static_cast<std::size_t>(count));
     if (FUseStream)
         return FOutStream->Write(buffer, count);
     return FileWrite(FOutHandle, buffer, count);
+}
+
+void Tlzrw1::KeepLastRaw(const std::uint8_t* bytes, std::int32_t n)
+{
+    constexpr auto keep = static_cast<std::int32_t>(TrailerSize);
+    if (n >= keep) {
+        std::memcpy(FLastRaw, bytes + (n - keep), TrailerSize);
+    } else if (n > 0) {
+        std::memmove(FLastRaw, FLastRaw + n, static_cast<std::size_t>(keep - n));
+        std::memcpy(FLastRaw + (keep - n), bytes, static_cast<std::size_t>(n));
+    }
+}
+
+std::int32_t Tlzrw1::ReadUpTo(std::uint8_t* buffer, std::int32_t count)
+{
+    std::int32_t got = 0;
+    while (got < count) {
+        const std::int32_t n = ReadInput(buffer + got, count - got);
+        if (n < 0)
+            return n;
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return got;
+}
+
+void Tlzrw1::Unread(const std::uint8_t* bytes, std::size_t count)
+{
+    if (count == 0)
+        return;
+    FPending.erase(FPending.begin(), FPending.begin() + static_cast<std::ptrdiff_t>(FPendingPos));
+    FPending.insert(FPending.begin(), bytes, bytes + count);
+    FPendingPos = 0;
 }
 
 std::int32_t Tlzrw1::Compress()
@@ -391,6 +462,7 @@ std::int32_t Tlzrw1::Compress()
     FInputSize = static_cast<std::int32_t>(size);
 
     op.Open();
+    FHashInput = FWriteChecksum;
 
     // Magic and size leave in one write.
     std::uint8_t header[8];
@@ -405,6 +477,14 @@ std::int32_t Tlzrw1::Compress()
         LzrwCompress();
     else
         LzhCompress();
+    FHashInput = false;
+    if (FWriteChecksum) {
+        std::uint8_t trailer[TrailerSize];
+        PutTrailer(trailer, FContentHash->Digest());
+        FIoResult = WriteOutput(trailer, static_cast<std::int32_t>(TrailerSize));
+        CheckWrite(FIoResult, static_cast<std::int32_t>(TrailerSize));
+        FBytesOut += FIoResult;
+    }
     // A file that changed its length while it was read would give a packed
     // file whose header does not match its payload.
     if (!FUseStream && FBytesIn != FInputSize)
@@ -437,13 +517,34 @@ std::int32_t Tlzrw1::Decompress()
         throw ELzrw1Exception(FInputFile + " : Lzrw1 decompression : this file has no valid header !");
     }
 
-    FOutCount = BlockSize;
     FBytesIn = 4;
-    FBytesOut = 0;
-    if (FMagicIn == MagicLzrw)
-        LzrwDecompress();
-    else
-        LzhDecompress();
+    FStreamsRead = 0;
+    FStreamsVerified = 0;
+    std::int64_t produced = 0;
+    std::int64_t start = 0; // where the stream at hand begins in the input
+    for (;;) {
+        FOutCount = BlockSize;
+        FBytesOut = 0;
+        FContentHash->Reset();
+        FHashOutput = true;
+        if (FMagicIn == MagicLzrw)
+            LzrwDecompress();
+        else
+            LzhDecompress();
+        FHashOutput = false;
+        produced += FBytesOut;
+        ++FStreamsRead;
+        if (!ReadStreamEnd(start))
+            break;
+        start = Consumed() - 4;
+        AddCount(FBytesIn, 4);
+    }
+    if (FJoinStreams) {
+        // The LZH channel reads ahead, into the streams that follow: count
+        // each byte once.
+        FBytesIn = static_cast<std::int32_t>(std::min<std::int64_t>(Consumed(), INT32_MAX));
+        FBytesOut = static_cast<std::int32_t>(std::min<std::int64_t>(produced, INT32_MAX));
+    }
 
     if (Reporting()) {
         const std::string ratio = std::to_string(Ratio(FBytesOut, FBytesIn)) + "%";
@@ -457,6 +558,67 @@ std::int32_t Tlzrw1::Decompress()
 
     op.Close();
     return FBytesOut;
+}
+
+void Tlzrw1::ThrowDamaged(const std::string& text)
+{
+    // Named as the header's message is: the file in file mode.
+    if (FUseStream)
+        throw ELzrw1Exception(text);
+    throw ELzrw1Exception(FInputFile + " : " + text);
+}
+
+std::int32_t Tlzrw1::ReadTail(std::uint8_t* buffer, std::int32_t count)
+{
+    const std::int32_t got = ReadUpTo(buffer, count);
+    if (got < 0)
+        CheckRead(got, count);
+    return got;
+}
+
+bool Tlzrw1::ReadStreamEnd(std::int64_t start)
+{
+    std::uint8_t tail[TrailerSize];
+    std::int64_t at = Consumed();
+    const std::int64_t rawBefore = FRawIn;
+    std::int32_t got = ReadTail(tail, 4);
+    std::uint64_t hash = 0;
+    // An LZH stream damaged near its end can decode on through its own
+    // trailer and stop at the end of the input. Such a stream ends in what
+    // reads as a trailer, which a sound one does by a chance of 2^-32.
+    if (got == 0 && FMagicIn == MagicLzh && at - start >= PayloadStart + std::int64_t{TrailerSize} &&
+        GetLE32(FLastRaw) == TrailerTag)
+        throw ELzrw1Exception(LzhTruncated);
+    if (got == 4 && GetLE32(tail) == TrailerTag) {
+        got += ReadTail(tail + 4, static_cast<std::int32_t>(TrailerSize) - 4);
+        if (ParseAfterPayload({tail, static_cast<std::size_t>(got)}, hash) != TAfterPayload::Trailer)
+            ThrowDamaged(ChecksumCut);
+        if (hash != FContentHash->Digest())
+            ThrowDamaged(ChecksumMismatch);
+        ++FStreamsVerified;
+        // The LZH channel counted its read-ahead already.
+        AddCount(FBytesIn, FRawIn - rawBefore);
+        if (!FJoinStreams)
+            return false;
+        at = Consumed();
+        got = ReadTail(tail, 4);
+    } else if (!FJoinStreams) {
+        // No trailer: what was read of the bytes behind the stream goes back
+        // where the stream allows it, so they stay unread as they always did.
+        const std::int64_t raw = FRawIn - rawBefore;
+        if (raw > 0 && FUseStream)
+            FInStream->Seek(-raw, TSeekOrigin::soCurrent);
+        return false;
+    }
+    switch (ParseAfterPayload({tail, static_cast<std::size_t>(got)}, hash)) {
+    case TAfterPayload::End:
+        return false;
+    case TAfterPayload::Stream:
+        FMagicIn = GetLE32(tail);
+        return true;
+    default:
+        ThrowDamaged("Lzrw1 decompression : the bytes at offset " + std::to_string(at) + " start no packed stream !");
+    }
 }
 
 void Tlzrw1::WritePackedItem(std::uint8_t* item)
@@ -651,6 +813,10 @@ void Tlzrw1::LzhDecompress()
     FLzhInPos = 1;
     FLzhInFill = 0;
     FLzhOutPos = 1;
+    if (size == 0) {
+        LzhSkipEmptyPayload();
+        return;
+    }
 
     LzhSource in(*this);
     LzhSink out(*this, std::max<std::int32_t>(size, 0));
@@ -666,6 +832,49 @@ void Tlzrw1::LzhDecompress()
         throw ELzrw1Exception(LzhMismatch);
     if (end == lzh::DecodeEnd::CutShort)
         throw ELzrw1Exception(LzhTruncated);
+
+    // The stream ends with the byte that holds the last bit decoded. The
+    // reader fetched up to two whole bytes beyond it (less those it made up
+    // past the input's end), and the channel holds the rest of its block:
+    // all of that is what follows the stream.
+    std::uint8_t ahead[2];
+    const int whole = std::max(FLzh->PendingReadBits() / 8 - in.Missed(), 0);
+    const auto bits = static_cast<std::uint16_t>(FLzh->PendingReadValue() << (FLzh->PendingReadBits() % 8));
+    ahead[0] = static_cast<std::uint8_t>(bits >> 8);
+    ahead[1] = static_cast<std::uint8_t>(bits);
+    const std::size_t rest = static_cast<std::size_t>(std::max(FLzhInFill - (FLzhInPos - 1), 0));
+    Unread(FLzhInBuf + (FLzhInPos - 1), rest);
+    Unread(ahead, static_cast<std::size_t>(whole));
+}
+
+void Tlzrw1::LzhSkipEmptyPayload()
+{
+    // The encoder flushes one item even for no data; a reader of the plain
+    // format decodes nothing and so never reads it. It is taken here only
+    // when it decodes whole from the bytes there, else nothing is taken.
+    struct Recorder {
+        Tlzrw1& c;
+        std::uint8_t got[8] = {};
+        int n = 0;
+        int missed = 0;
+        bool Get(std::uint8_t& b)
+        {
+            if (n < 8 && c.ReadInput(&b, 1) == 1) {
+                got[n++] = b;
+                return true;
+            }
+            ++missed;
+            return false;
+        }
+    } in{*this};
+    struct Nowhere {
+        void Put(std::uint8_t) {}
+    } out;
+    const lzh::DecodeEnd end = lzh::Decode(*FLzh, in, out, 1, true);
+    int used = 0;
+    if (end == lzh::DecodeEnd::Whole)
+        used = in.n - std::max(FLzh->PendingReadBits() / 8 - in.missed, 0);
+    Unread(in.got + used, static_cast<std::size_t>(in.n - used));
 }
 
 TCompressMode Tlzrw1::Advise()

@@ -6,7 +6,9 @@
 // <zarvopak/zarvopak.h> packs and unpacks in one call.
 //
 // Packed stream: magic (4 bytes little-endian, "WRZL" for LZRW1/KH, "!HZL" for
-// LZH), the uncompressed size (signed 32-bit little-endian), then the payload.
+// LZH), the uncompressed size (signed 32-bit little-endian), then the payload,
+// and optionally a checksum trailer (component/Trailer.h) that readers of the
+// plain format never reach.
 //
 // Every failure is raised as an exception carrying one message text
 // (ELzrw1Exception, ELzrw1KHCompressor, ElzhException). One operation at a
@@ -22,10 +24,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace zarvo {
+
+class TContentHash;
 
 enum class TCompressMode : std::uint8_t { Good = 0, Fast = 1, Auto = 2 };
 
@@ -82,8 +88,21 @@ public:
     TExisting ExistingOutput() const noexcept { return FExistingOutput; }
     void SetExistingOutput(TExisting value) noexcept { FExistingOutput = value; }
 
-    // Published methods. Compress returns the bytes written (header included),
-    // Decompress the bytes produced.
+    // Compress: write the checksum trailer after the payload (false, the
+    // default: the plain format, byte for byte as it always was).
+    bool WriteChecksum() const noexcept { return FWriteChecksum; }
+    void SetWriteChecksum(bool value) noexcept { FWriteChecksum = value; }
+
+    // Decompress: after the first stream (and its trailer), read stream after
+    // stream to the end of the input and join their output; anything there
+    // that starts no stream is damage (false, the default: one stream, and
+    // whatever follows it is left alone). Every stream's trailer, when it
+    // has one, is checked either way.
+    bool JoinStreams() const noexcept { return FJoinStreams; }
+    void SetJoinStreams(bool value) noexcept { FJoinStreams = value; }
+
+    // Published methods. Compress returns the bytes written (header and
+    // trailer included), Decompress the bytes produced.
     std::int32_t Compress();
     std::int32_t Decompress();
     TCompressMode Advise();
@@ -104,6 +123,10 @@ public:
     std::int32_t BytesOut() const noexcept { return FBytesOut; }
     std::uint32_t MagicIn() const noexcept { return FMagicIn; }
     std::uint32_t MagicOut() const noexcept { return FMagicOut; }
+    // Decompress: the streams read, and how many of them carried a checksum
+    // that matched (the others were only decoded).
+    std::int32_t StreamsRead() const noexcept { return FStreamsRead; }
+    std::int32_t StreamsVerified() const noexcept { return FStreamsVerified; }
 
     // Called with each progress text the caption would show (one per 32 KB
     // moved, then the final ratio), whether or not the component is Visible,
@@ -139,14 +162,38 @@ protected:
     void LzhCompress();
     void LzhDecompress();
     void LzhWriteOut(); // writes the waiting output bytes and counts them
+    // An LZH stream of size 0 still holds the one item its encoder flushes;
+    // it is read and dropped, so that what follows is found.
+    void LzhSkipEmptyPayload();
+    // After the payload of the stream that began at `start`: checks the
+    // trailer when one follows and, when joining streams, reads the next
+    // stream's magic into FMagicIn. True when another stream follows.
+    bool ReadStreamEnd(std::int64_t start);
+    // Up to count bytes behind a payload; a failed read raises CheckRead's error.
+    std::int32_t ReadTail(std::uint8_t* buffer, std::int32_t count);
+    [[noreturn]] void ThrowDamaged(const std::string& text);
     [[noreturn]] void ThrowLzhReadError();
     [[noreturn]] void ThrowLzrwReadError();
 
     // The whole length of the input, or -1 when it cannot be had.
     std::int64_t InputLength();
-    // Raw transfers on whichever input or output the mode names.
+    // Raw transfers on whichever input or output the mode names. Reads give
+    // the bytes put back by Unread first; packing hashes what it reads and
+    // unpacking what it writes.
     std::int32_t ReadInput(void* buffer, std::int32_t count);
     std::int32_t WriteOutput(const void* buffer, std::int32_t count);
+    // Up to count bytes, fewer only at the end of the input.
+    std::int32_t ReadUpTo(std::uint8_t* buffer, std::int32_t count);
+    // Keeps the last bytes the input gave, which a stream that ends with the
+    // input is checked by.
+    void KeepLastRaw(const std::uint8_t* bytes, std::int32_t n);
+    // Bytes read past the end of a payload go back, to be read again first.
+    void Unread(const std::uint8_t* bytes, std::size_t count);
+    // The bytes of the input that the operation has used so far.
+    std::int64_t Consumed() const noexcept
+    {
+        return FRawIn - static_cast<std::int64_t>(FPending.size() - FPendingPos);
+    }
 
     TLZH* FLzh = nullptr;
     TLZR* FLzr = nullptr;
@@ -190,6 +237,17 @@ private:
     std::string FOutTempName; // file mode: the output is written here, then renamed
     std::int32_t FThreads = 1;
     std::int32_t FLevel = 1;
+    bool FWriteChecksum = false;
+    bool FJoinStreams = false;
+    bool FHashInput = false;  // packing: ReadInput feeds FContentHash
+    bool FHashOutput = false; // unpacking: WriteOutput feeds FContentHash
+    std::unique_ptr<TContentHash> FContentHash;
+    std::vector<std::uint8_t> FPending; // read past a payload, read again first
+    std::size_t FPendingPos = 0;
+    std::int64_t FRawIn = 0; // bytes the input gave in this operation
+    std::uint8_t FLastRaw[12] = {}; // the last of them
+    std::int32_t FStreamsRead = 0;
+    std::int32_t FStreamsVerified = 0;
     TExisting FExistingOutput = TExisting::FollowAndReplace;
     TProgressEvent FOnProgress;
 };

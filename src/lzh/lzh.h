@@ -64,6 +64,8 @@ public:
     // Bits fetched from the input by the last decoding but not consumed by it
     // (0..16).
     std::uint8_t PendingReadBits() const noexcept { return FReadBitCount; }
+    // Those bits, left-aligned.
+    std::uint16_t PendingReadValue() const noexcept { return FReadBits; }
 
 private:
     // The coding stages (match tree, model, bit streams) work on these

@@ -88,7 +88,8 @@ constexpr std::size_t ExpectedRatio = 4;
 
 } // namespace
 
-std::vector<std::uint8_t> Pack(std::span<const std::uint8_t> data, TCompressMode mode, std::int32_t level)
+std::vector<std::uint8_t> Pack(std::span<const std::uint8_t> data, TCompressMode mode, std::int32_t level,
+                               bool checksum)
 {
     std::vector<std::uint8_t> packed;
     TSpanStream in(data);
@@ -98,6 +99,7 @@ std::vector<std::uint8_t> Pack(std::span<const std::uint8_t> data, TCompressMode
     component.SetStreams(&in, &out);
     component.SetCompressMode(mode);
     component.SetLevel(level);
+    component.SetWriteChecksum(checksum);
     component.Compress();
     return packed;
 }
@@ -120,6 +122,7 @@ std::vector<std::uint8_t> Unpack(std::span<const std::uint8_t> packed)
     Tlzrw1 component(nullptr);
     component.SetVisible(false);
     component.SetStreams(&in, &out);
+    component.SetJoinStreams(true);
     component.Decompress();
     return data;
 }

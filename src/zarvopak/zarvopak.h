@@ -26,8 +26,11 @@
 namespace zarvo {
 
 // Packs `data` and returns the packed stream: the 8-byte header (magic, then
-// the size), then the payload. The bytes are exactly those that Tlzrw1's
-// Compress writes in stream mode for the same data and mode. `mode` picks
+// the size), the payload, then the 12-byte checksum trailer (component/
+// Trailer.h), which readers of the plain format never read. The bytes are
+// exactly those that Tlzrw1's Compress writes in stream mode for the same
+// data and mode with WriteChecksum set; with `checksum` false there is no
+// trailer, and they are those of the plain format. `mode` picks
 // the codec: Good (LZH), Fast (LZRW1/KH), or Auto, which asks Advise to
 // choose as Compress does. `level` (1 to 9; outside that, the nearest) is
 // the packing effort within the mode: 1 is the original packer, byte for
@@ -46,17 +49,21 @@ namespace zarvo {
 // result that cannot be allocated fails with
 // "Lzrw1 : Error writing to output stream !".
 std::vector<std::uint8_t> Pack(std::span<const std::uint8_t> data, TCompressMode mode = TCompressMode::Good,
-                               std::int32_t level = 1);
+                               std::int32_t level = 1, bool checksum = true);
 
 // Unpacks a packed stream and returns the data, whichever codec wrote it.
-// Bytes after the end of the payload are ignored, as they are in a file.
+// A stream's checksum trailer, when it has one, must match its data. Several
+// streams one after another (as `cat a.ZarvoPak b.ZarvoPak` joins them)
+// unpack to their data joined; bytes after a stream that start no other
+// stream are damage, "Lzrw1 decompression : the bytes at offset N start no
+// packed stream !".
 //
 // Limit: the result holds exactly the size the header records, below 2^31
 // bytes (2 GiB); a payload that would give more or fewer bytes fails, with
 // its codec's "Original and compressed sizes do not match !" message (or,
 // for an LZH stream cut short, "input stream is truncated or damaged !").
 // Failure: the exception that Tlzrw1's Decompress raises for the same bytes
-// in stream mode, with its exact message, e.g.
+// in stream mode with JoinStreams set, with its exact message, e.g.
 // "Lzrw1 decompression : input stream contains no valid header !" or
 // "Lzrw1 (LZH decompression) : input stream is truncated or damaged !".
 // Memory: the result grows as data comes out of the payload, never on the

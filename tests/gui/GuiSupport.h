@@ -41,8 +41,9 @@ inline QStringList Listing(const QString& dir)
     return QDir(dir).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-// The packed stream that the component writes for `text` in stream mode.
-inline std::string PackedBy(const std::string& text, TCompressMode mode)
+// The packed stream that the component writes for `text` in stream mode,
+// by default with the checksum trailer, as the window writes it.
+inline std::string PackedBy(const std::string& text, TCompressMode mode, bool checksum = true)
 {
     TMemoryStream in;
     TMemoryStream out;
@@ -51,6 +52,7 @@ inline std::string PackedBy(const std::string& text, TCompressMode mode)
     Tlzrw1 packer(nullptr);
     packer.SetStreams(&in, &out);
     packer.SetCompressMode(mode);
+    packer.SetWriteChecksum(checksum);
     packer.Compress();
     return std::string(out.Data().begin(), out.Data().end());
 }

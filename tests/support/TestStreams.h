@@ -2,6 +2,7 @@
 #pragma once
 
 #include "component/LZRW1.h"
+#include "component/Trailer.h"
 #include "platform/Streams.h"
 
 #include <cstdint>
@@ -49,6 +50,15 @@ inline Bytes TextBytes(std::size_t n, std::uint32_t seed)
     }
     out.resize(n);
     return out;
+}
+
+// `plain` with the checksum trailer of `data` behind it.
+inline Bytes WithTrailer(Bytes plain, const Bytes& data)
+{
+    std::uint8_t trailer[TrailerSize];
+    PutTrailer(trailer, ContentHash(data));
+    plain.insert(plain.end(), trailer, trailer + TrailerSize);
+    return plain;
 }
 
 // A memory stream that records every transfer and can be told to fail.

@@ -2,6 +2,8 @@
 // mode, and memory bounded by the payload rather than the header.
 #include "support/TestStreams.h"
 
+#include "component/Trailer.h"
+
 #include <zarvopak/zarvopak.h>
 
 #include <gtest/gtest.h>
@@ -43,15 +45,21 @@ TEST(OneCall, PacksAsTheComponentDoesAndUnpacksBack)
     for (const Bytes& data : {Bytes{}, ToBytes("a"), alice, RandomBytes(40000, 2)}) {
         for (TCompressMode mode : {TCompressMode::Good, TCompressMode::Fast, TCompressMode::Auto}) {
             SCOPED_TRACE(std::to_string(data.size()) + " bytes, mode " + std::to_string(static_cast<int>(mode)));
+            const Bytes plain = Pack(data, mode, 1, false);
+            EXPECT_EQ(plain, PackBytes(data, mode));
             const Bytes packed = Pack(data, mode);
-            EXPECT_EQ(packed, PackBytes(data, mode));
+            EXPECT_EQ(packed, WithTrailer(plain, data));
             EXPECT_EQ(Unpack(packed), data);
-            Bytes trailed = packed;
-            trailed.insert(trailed.end(), {'e', 'n', 'd'});
-            EXPECT_EQ(Unpack(trailed), data);
+            EXPECT_EQ(Unpack(plain), data);
+            // What follows a stream must start another one.
+            Bytes followed = packed;
+            followed.insert(followed.end(), {'e', 'n', 'd'});
+            EXPECT_EQ(MessageOf([&] { Unpack(followed); }),
+                      "Lzrw1 decompression : the bytes at offset " + std::to_string(packed.size()) +
+                          " start no packed stream !");
         }
     }
-    EXPECT_EQ(Pack(alice), PackBytes(alice, TCompressMode::Good));
+    EXPECT_EQ(Pack(alice, TCompressMode::Good, 1, false), PackBytes(alice, TCompressMode::Good));
 }
 
 // A level changes only the effort: level 1 is the default's bytes, and every
@@ -76,7 +84,7 @@ TEST(OneCall, CallsOnSeveralThreadsAreIndependent)
     std::vector<std::future<bool>> runs;
     for (TCompressMode mode : modes)
         runs.push_back(std::async(std::launch::async, [&alice, mode] {
-            const Bytes packed = Pack(alice, mode);
+            const Bytes packed = Pack(alice, mode, 1, false);
             return packed == PackBytes(alice, mode) && Unpack(packed) == alice;
         }));
     for (auto& run : runs)
