@@ -12,7 +12,10 @@ using namespace fast;
 
 void Tlzrw1::LzrwCompressParallel()
 {
-    const int threads = std::min<int>(FThreads, MaxThreads);
+    // Measured on 6.5 MB of text, on a machine busy with other work: two
+    // threads took 1.06 times the CPU time of one, four 1.14 times, seven
+    // 1.23 times.
+    const int threads = ThreadsFor(FInputSize, 4 * FThreadedPackFrom, FThreads);
     // One codec per thread (its hash table is scratch space); the caller's
     // thread, the last, packs with the component's own. They outlive the
     // pipeline, whose running jobs use them.
@@ -37,6 +40,10 @@ void Tlzrw1::LzrwCompressParallel()
                 ThrowLzrwReadError();
             Application.ProcessMessages();
             slot.inCount = FInCount;
+            // The packer reads two bytes behind the block; they never change
+            // what it writes, but are never left undefined either.
+            slot.in[static_cast<std::size_t>(FInCount)] = 0;
+            slot.in[static_cast<std::size_t>(FInCount) + 1] = 0;
             pipeline.Submit(nextRead++, [&codecs, level = FLevel](TSlot& s, int thread) {
                 s.outCount = CompressBlockAtLevel(*codecs[static_cast<std::size_t>(thread)], level, s.in.get(),
                                                   s.out.get() + 2, static_cast<std::uint16_t>(s.inCount));
@@ -54,7 +61,9 @@ void Tlzrw1::LzrwCompressParallel()
 
 void Tlzrw1::LzrwDecompressParallel(std::int32_t size)
 {
-    const int threads = std::min<int>(FThreads, MaxThreads);
+    // Measured on 6.5 MB of text: two threads took 1.12 times the CPU time
+    // of one, for a tenth less wall time.
+    const int threads = ThreadsFor(size, 2 * FThreadedUnpackFrom, FThreads);
     TBlockPipeline pipeline(threads);
 
     // The items' length fields let the reader run ahead of the writer. Every

@@ -3,6 +3,7 @@
 #include "lzrw1kh/Lzrw1khFormat.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -55,6 +56,34 @@ inline unsigned Probe(const std::uint8_t* Source, unsigned p, unsigned Index, un
     if (Distance > MaxDistance)
         return 0;
     return CommonLength(Source + p, Source + candidate, std::min(left, MaxMatch));
+}
+
+// Each byte with its bits in the opposite order.
+constexpr auto Mirrored = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (unsigned b = 0; b < 256; ++b)
+        for (unsigned j = 0; j < 8; ++j)
+            if (b & (1u << j))
+                t[b] |= std::uint8_t(0x80u >> j);
+    return t;
+}();
+
+// A copy from Distance (1 to 15) bytes back, which reads bytes it has just
+// written itself, as the byte-by-byte copy does; from 8 bytes back each
+// 8-byte step reads only bytes already written. Up to 24 bytes are written.
+inline void NearCopy(std::uint8_t* to, unsigned Distance, unsigned Length)
+{
+    const std::uint8_t* from = to - Distance;
+    if (Distance >= 8) {
+        Store64(to, Load64(from));
+        Store64(to + 8, Load64(from + 8));
+        Store64(to + 16, Load64(from + 16));
+    } else if (Distance == 1) {
+        std::memset(to, *from, Length);
+    } else {
+        for (unsigned j = 0; j < Length; ++j)
+            to[j] = from[j];
+    }
 }
 
 inline std::uint16_t StoreBlock(const std::uint8_t* Source, std::uint8_t* Dest, unsigned Length)
@@ -151,7 +180,8 @@ std::uint16_t TLZR::CompressBlock(const std::uint8_t* Source, std::uint8_t* Dest
                 hashLast = std::min(at + HashChunk, n - MaxMatch + 1);
                 HashRange(Source, hashFirst, hashLast, hashes);
             }
-            const unsigned len = Probe(Source, at, hashes[at - hashFirst], n - at, table, distance);
+            // 18 bytes or more are left here, so the compare is the wide one.
+            const unsigned len = Probe(Source, at, hashes[at - hashFirst], MaxMatch, table, distance);
             if (len >= MinMatch) {
                 const unsigned word = (distance << 4) | (len - MinMatch);
                 op[0] = std::uint8_t(word >> 8);
@@ -257,68 +287,93 @@ std::uint16_t TLZR::DecompressBlock(const std::uint8_t* Source, std::uint8_t* De
         Damaged = true;
         return 0;
     }
-    unsigned w = (unsigned(Source[1]) << 8) | Source[2];
-    unsigned k = 16;
-    unsigned i = 3;
+    // The first control word is read as every later one is, when its group
+    // begins.
+    unsigned w = 0;
+    unsigned k = 0;
+    unsigned i = 1;
     unsigned o = 0;
 
-    // While the next control word, 16 literals and a run lie inside the block
-    // and the output has room for 16 literals and a wide copy, no item needs
-    // a bounds test of its own: only a copy's distance and a run's count are
-    // checked. Each step takes the literals that lead the control bits at
-    // once (possibly none) and then one copy or run. The careful loop below
-    // takes over near either end.
-    constexpr unsigned FastSource = 2 + 16 + 4;
-    constexpr unsigned FastRoom = 16 + 24;
-    while (n - i >= FastSource && MaxOutput - o >= FastRoom) {
-        if (k == 0) {
-            w = (unsigned(Source[i]) << 8) | Source[i + 1];
-            i += 2;
-            k = 16;
-        }
-        const unsigned lits = std::min(unsigned(std::countl_zero(std::uint16_t(w))), k);
-        std::memcpy(Dest + o, Source + i, 16);
-        o += lits;
-        i += lits;
-        w <<= lits;
-        k -= lits;
-        if (k == 0)
-            continue;
-
-        const unsigned b0 = Source[i];
-        const unsigned b1 = Source[i + 1];
-        const unsigned distance = (b0 << 4) | (b1 >> 4);
-        if (distance == 0) [[unlikely]] {
-            const unsigned count = ((b1 << 8) | Source[i + 2]) + MinRun;
-            if (count > MaxOutput - o)
-                goto damaged;
-            std::memset(Dest + o, Source[i + 3], count);
-            o += count;
-            i += 4;
-        } else {
-            const unsigned len = (b1 & 0x0F) + MinMatch;
-            if (distance > o) [[unlikely]]
-                goto damaged;
-            std::uint8_t* to = Dest + o;
-            const std::uint8_t* from = to - distance;
-            if (distance >= 8) [[likely]] {
-                // Each 8-byte step reads only bytes already written, so this
-                // equals the byte-by-byte copy; what lands past len is
-                // overwritten by later items.
-                Store64(to, Load64(from));
-                Store64(to + 8, Load64(from + 8));
-                Store64(to + 16, Load64(from + 16));
-            } else if (distance == 1) {
-                std::memset(to, *from, len);
-            } else {
-                for (unsigned j = 0; j < len; ++j)
-                    to[j] = from[j];
+    // Whole groups, while a group's control word, its items and the wide
+    // reads behind its last item lie inside the block, and the output has
+    // room for sixteen longest copies and the wide stores behind them. No
+    // item then needs a bounds test of its own: only a copy's distance and a
+    // run's count are checked. Each step takes the literals before the next
+    // copy or run at once (possibly none), 16 bytes whatever their number,
+    // then that copy or run. The control word is held mirrored, the group's
+    // first item in bit 0 and a marker in bit 16, so the next copy is the
+    // lowest bit set and each step clears one: the step's only chain from
+    // one to the next is that one-cycle clear, not a count and a shift. The
+    // careful loop below takes over near either end, also in the middle of a
+    // group when a run used up the room.
+    constexpr unsigned GroupSource = 2 + 16 * 4 + 16;
+    constexpr unsigned GroupRoom = 16 * MaxMatch + 24;
+    constexpr std::uint32_t Marker = 1u << 16;
+    {
+        const std::uint8_t* ip = Source + i;
+        std::uint8_t* op = Dest;
+        const std::uint8_t* const ipLast = Source + (n > GroupSource ? n - GroupSource : 0);
+        std::uint8_t* const opLast = Dest + (MaxOutput - GroupRoom);
+        unsigned control = 0;
+        unsigned next = 16; // the group's next item
+        while (ip <= ipLast && op <= opLast) {
+            control = (unsigned(ip[0]) << 8) | ip[1];
+            std::uint32_t copies = Mirrored[ip[0]] | (std::uint32_t(Mirrored[ip[1]]) << 8) | Marker;
+            ip += 2;
+            next = 0;
+            for (;;) {
+                const unsigned at = unsigned(__builtin_ctz(copies));
+                const unsigned lits = at - next;
+                std::memcpy(op, ip, 16);
+                op += lits;
+                ip += lits;
+                next = at;
+                if (copies == Marker)
+                    break;
+                copies &= copies - 1;
+                ++next;
+                const unsigned b0 = ip[0];
+                const unsigned b1 = ip[1];
+                const unsigned distance = (b0 << 4) | (b1 >> 4);
+                const unsigned len = (b1 & 0x0F) + MinMatch;
+                const std::size_t produced = std::size_t(op - Dest);
+                if (distance >= 16 && distance <= produced) [[likely]] {
+                    // Each step reads only bytes already written, so this
+                    // equals the byte-by-byte copy; what lands past len is
+                    // overwritten by later items.
+                    const std::uint8_t* from = op - distance;
+                    std::memcpy(op, from, 16);
+                    Store64(op + 16, Load64(from + 16));
+                    op += len;
+                    ip += 2;
+                } else if (distance == 0) {
+                    const unsigned count = ((b1 << 8) | ip[2]) + MinRun;
+                    if (count > MaxOutput - produced) {
+                        o = unsigned(produced);
+                        goto damaged;
+                    }
+                    std::memset(op, ip[3], count);
+                    op += count;
+                    ip += 4;
+                    if (op > opLast)
+                        break;
+                } else if (distance <= produced) {
+                    NearCopy(op, distance, len);
+                    op += len;
+                    ip += 2;
+                } else {
+                    o = unsigned(produced);
+                    goto damaged;
+                }
             }
-            o += len;
-            i += 2;
+            if (next != 16)
+                break;
         }
-        w <<= 1;
-        --k;
+        i = unsigned(ip - Source);
+        o = unsigned(op - Dest);
+        // What is left of the group, as the careful loop holds it.
+        k = 16 - next;
+        w = (control << next) & 0xFFFF;
     }
 
     while (i < n) {

@@ -481,6 +481,28 @@ Bytes SixteenRuns()
     return b;
 }
 
+// Long enough for whole groups to be taken at once: a group of literals,
+// then one whose eighth item, a run, leaves less room than a whole group
+// needs, so that its last eight items (a copy from one byte back and seven
+// literals) and three more groups of literals are taken one by one.
+DamagedBlock RunUsingUpTheRoomMidGroup()
+{
+    const Bytes sixteen = Ascii("abcdefghijklmnop");
+    Bytes b = Cat({{0x40, 0x00, 0x00}, sixteen, {0xFF, 0x80}});
+    for (int i = 0; i < 7; ++i)
+        b.insert(b.end(), {0x00, 0x0F, 0xEF, 'R'}); // 4095
+    b.insert(b.end(), {0x00, 0x0E, 0xC8, 'S'});     // 3800
+    b.insert(b.end(), {0x00, 0x1F});                 // 18 from 1 back
+    const Bytes tail = Ascii("tuvwxyz");
+    b = Cat({b, tail});
+    Bytes expected = Cat({sixteen, Repeat('R', 7 * 4095), Repeat('S', 3800 + 18), tail});
+    for (int i = 0; i < 3; ++i) {
+        b = Cat({b, {0x00, 0x00}, sixteen});
+        expected = Cat({expected, sixteen});
+    }
+    return {"RunUsingUpTheRoomMidGroup", b, expected, false};
+}
+
 std::vector<DamagedBlock> DamagedBlocks()
 {
     const Bytes sixteen = Repeat('x', 16);
@@ -518,6 +540,7 @@ std::vector<DamagedBlock> DamagedBlocks()
         {"CopyFillingUp", Cat({EightLongRuns(0xFF80), {0x00, 0x15}}), Repeat(0x5A, kMaxBlock), false},
         {"FarCopyFillingUp", Cat({EightLongRuns(0xFF80), {0x64, 0x05}}), Repeat(0x5A, kMaxBlock), false},
         {"FarCopyPastFull", Cat({EightLongRuns(0xFF80), {0x64, 0x06}}), full, true},
+        RunUsingUpTheRoomMidGroup(),
     };
 }
 
