@@ -255,6 +255,9 @@ void Apply(const TGiven& g, Options& o, TPacking& packing)
     case TOptionId::Json:
         o.Json = true;
         break;
+    case TOptionId::NoCheck:
+        o.Checksum = false;
+        break;
     case TOptionId::Verbose:
         o.Verbose = true;
         break;

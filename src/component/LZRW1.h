@@ -101,6 +101,12 @@ public:
     bool JoinStreams() const noexcept { return FJoinStreams; }
     void SetJoinStreams(bool value) noexcept { FJoinStreams = value; }
 
+    // Decompress: hash the data and compare it with each trailer (true, the
+    // default). False skips trailers unchecked, as zstd -d --no-check does;
+    // it saves the hash, 3 to 4% of a Fast unpack in memory.
+    bool VerifyChecksum() const noexcept { return FVerifyChecksum; }
+    void SetVerifyChecksum(bool value) noexcept { FVerifyChecksum = value; }
+
     // Published methods. Compress returns the bytes written (header and
     // trailer included), Decompress the bytes produced.
     std::int32_t Compress();
@@ -118,7 +124,8 @@ public:
 
     // Totals of the last operation, kept until the next one starts: bytes
     // consumed and produced (after Compress, BytesOut is its result), the
-    // magic that Decompress found and the one Compress wrote.
+    // magic that Decompress found (of the first stream) and the one Compress
+    // wrote.
     std::int32_t BytesIn() const noexcept { return FBytesIn; }
     std::int32_t BytesOut() const noexcept { return FBytesOut; }
     std::uint32_t MagicIn() const noexcept { return FMagicIn; }
@@ -167,7 +174,7 @@ protected:
     void LzhSkipEmptyPayload();
     // After the payload of the stream that began at `start`: checks the
     // trailer when one follows and, when joining streams, reads the next
-    // stream's magic into FMagicIn. True when another stream follows.
+    // stream's magic into FStreamMagic. True when another stream follows.
     bool ReadStreamEnd(std::int64_t start);
     // Up to count bytes behind a payload; a failed read raises CheckRead's error.
     std::int32_t ReadTail(std::uint8_t* buffer, std::int32_t count);
@@ -239,6 +246,7 @@ private:
     std::int32_t FLevel = 1;
     bool FWriteChecksum = false;
     bool FJoinStreams = false;
+    bool FVerifyChecksum = true;
     bool FHashInput = false;  // packing: ReadInput feeds FContentHash
     bool FHashOutput = false; // unpacking: WriteOutput feeds FContentHash
     std::unique_ptr<TContentHash> FContentHash;
@@ -246,6 +254,7 @@ private:
     std::size_t FPendingPos = 0;
     std::int64_t FRawIn = 0; // bytes the input gave in this operation
     std::uint8_t FLastRaw[12] = {}; // the last of them
+    std::uint32_t FStreamMagic = 0;  // of the stream being read; FMagicIn is the first's
     std::int32_t FStreamsRead = 0;
     std::int32_t FStreamsVerified = 0;
     TExisting FExistingOutput = TExisting::FollowAndReplace;
