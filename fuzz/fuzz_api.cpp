@@ -5,6 +5,7 @@
 // Pack packs as the component does (mode from the byte) and Unpack gives
 // back.
 #include <zarvopak/zarvopak.h>
+#include "component/PackedFormat.h"
 
 #include <cstdint>
 #include <cstdlib>

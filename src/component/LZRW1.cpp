@@ -639,7 +639,7 @@ void Tlzrw1::WritePackedItem(std::uint8_t* item)
 
 void Tlzrw1::LzrwCompress()
 {
-    if (FThreads > 1 && FInputSize > BlockSize && FInputSize >= FThreadedPackFrom) {
+    if (FThreadPolicy.ThreadsFor(core::TJob::Pack, TCompressMode::Fast, FLevel, FInputSize, FThreads) > 1) {
         LzrwCompressParallel();
         return;
     }
@@ -671,7 +671,7 @@ void Tlzrw1::LzrwDecompress()
     AddCount(FBytesIn, 4);
     const auto size = static_cast<std::int32_t>(GetLE32(field));
 
-    if (FThreads > 1 && size > BlockSize && size >= FThreadedUnpackFrom) {
+    if (FThreadPolicy.ThreadsFor(core::TJob::Unpack, TCompressMode::Fast, 1, size, FThreads) > 1) {
         LzrwDecompressParallel(size);
     } else {
         while (FOutCount == static_cast<std::uint32_t>(BlockSize)) {
@@ -787,11 +787,8 @@ void Tlzrw1::LzhCompress()
     LzhSource in(*this);
     LzhSink out(*this, INT64_MAX);
     std::int32_t count = 0;
-    // Small inputs are not worth starting threads for, and finders beyond
-    // the machine's cores would only take memory. The levels above 1 parse
-    // on the caller's thread, whatever Threads says.
-    const int threads = std::min<int>(FThreads, static_cast<int>(std::max(2u, std::thread::hardware_concurrency())));
-    if (FLevel == 1 && threads > 1 && FInputSize > BlockSize && FInputSize >= FThreadedPackFrom)
+    const int threads = FThreadPolicy.ThreadsFor(core::TJob::Pack, TCompressMode::Good, FLevel, FInputSize, FThreads);
+    if (threads > 1)
         lzh::EncodeParallel(*FLzh, in, out, count, threads);
     else
         LzhEncodeAtLevel(*FLzh, FLevel, in, out, count);

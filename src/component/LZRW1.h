@@ -15,6 +15,8 @@
 // time per component; between operations it holds no buffer and no file.
 #pragma once
 
+#include "core/Core.h"
+#include "core/Mode.h"
 #include "lzh/lzh.h"
 #include "lzrw1kh/LZRW1KH.h"
 #include "platform/Exception.h"
@@ -33,12 +35,6 @@ namespace zarvo {
 
 class TContentHash;
 
-enum class TCompressMode : std::uint8_t { Good = 0, Fast = 1, Auto = 2 };
-
-ZARVO_DECLARE_EXCEPTION(ELzrw1Exception);
-
-inline constexpr std::uint32_t MagicLzrw = 0x4C5A5257; // "WRZL"
-inline constexpr std::uint32_t MagicLzh = 0x4C5A4821;  // "!HZL"
 inline constexpr std::int32_t IoBufferSize = 32784;    // 32768 and 16 spare bytes
 
 class Tlzrw1 : public TCustomPanel {
@@ -71,6 +67,10 @@ public:
     // reading a few chunks ahead.
     std::int32_t Threads() const noexcept { return FThreads; }
     void SetThreads(std::int32_t value) noexcept { FThreads = value; }
+    // What decides, from Threads, the mode, the level and the size, how many
+    // threads an operation takes (tests lower its sizes).
+    const core::TThreadPolicy& ThreadPolicy() const noexcept { return FThreadPolicy; }
+    void SetThreadPolicy(const core::TThreadPolicy& value) noexcept { FThreadPolicy = value; }
 
     // Packing effort within the mode, 1 to 9. Level 1, the default, is the
     // original packer byte for byte; higher levels search harder for smaller
@@ -115,7 +115,10 @@ public:
 
     // Stream mode without a descendant: the component reads `input` and
     // writes `output` from their current positions, and UseStream becomes
-    // true. Both stay the caller's and must outlive every operation that uses
+    // true. Both streams must give their position (Seek by 0 from the
+    // current one), and Compress takes the input's Size() for the header,
+    // so pipes and sockets do not serve here: the C API's stream contexts
+    // (<zarvopak/zarvopak.h>) take data in pieces from anywhere. Both stay the caller's and must outlive every operation that uses
     // them; a null stream makes the next operation fail with its "Failed to
     // initialize" message.
     void SetStreams(TStream* input, TStream* output) noexcept;
@@ -230,19 +233,13 @@ protected:
     std::uint16_t FLzhOutPos = 0;
     TLzhIOProc FLzhRead;
     TLzhIOProc FLzhWrite;
-    // Inputs smaller than these take one thread whatever Threads says: on a
-    // two-core machine, starting the threads and filling their buffers cost
-    // about what the threads save up to here. Expanding Fast blocks is so
-    // quick that it gains only on large streams.
-    std::int64_t FThreadedPackFrom = std::int64_t{1} << 20;
-    std::int64_t FThreadedUnpackFrom = std::int64_t{4} << 20;
-
 private:
     class Operation;
     class LzhSource;
     class LzhSink;
     std::string FOutTempName; // file mode: the output is written here, then renamed
     std::int32_t FThreads = 1;
+    core::TThreadPolicy FThreadPolicy;
     std::int32_t FLevel = 1;
     bool FWriteChecksum = false;
     bool FJoinStreams = false;
