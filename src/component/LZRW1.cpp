@@ -1,7 +1,8 @@
 #include "component/LZRW1.h"
 
 #include "component/ParallelFast.h"
-#include "component/Trailer.h"
+#include "core/FastItem.h"
+#include "core/Trailer.h"
 
 #include "lzh/lzh_decode.h"
 #include "lzh/lzh_encode.h"
@@ -26,30 +27,18 @@ using fast::AddCount;
 using fast::BlockSize;
 using fast::LzrwDamaged;
 using fast::LzrwMismatch;
-using fast::MaxPackedItem;
 
-constexpr std::int32_t AdviseMinSize = 98304;
-constexpr std::int64_t PayloadStart = 8; // magic and size
+using core::AdviseMinSize;
+using core::GetLE32;
+using core::HeaderSize;
+using core::PutLE32;
+using core::TError;
 
-const char* const BufferError = "Lzrw1 (de)compression : Failed to get memory for I/O buffers !";
-const char* const LzhMismatch = "Lzrw1 (LZH decompression) : Original and compressed sizes do not match !";
-const char* const LzhTruncated = "Lzrw1 (LZH decompression) : input stream is truncated or damaged !";
-const char* const ChecksumMismatch = "Lzrw1 decompression : the checksum does not match, the data is damaged !";
-const char* const ChecksumCut = "Lzrw1 decompression : the checksum is cut short !";
-
-void PutLE32(std::uint8_t* p, std::uint32_t v)
-{
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-    p[2] = static_cast<std::uint8_t>(v >> 16);
-    p[3] = static_cast<std::uint8_t>(v >> 24);
-}
-
-std::uint32_t GetLE32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
+const char* const BufferError = core::ErrorText(TError::Memory);
+const char* const LzhMismatch = core::ErrorText(TError::LzhMismatch);
+const char* const LzhTruncated = core::ErrorText(TError::LzhTruncated);
+const char* const ChecksumMismatch = core::ErrorText(TError::ChecksumWrong);
+const char* const ChecksumCut = core::ErrorText(TError::ChecksumCut);
 
 std::int32_t Ratio(std::int32_t part, std::int32_t whole)
 {
@@ -587,7 +576,7 @@ bool Tlzrw1::ReadStreamEnd(std::int64_t start)
     // An LZH stream damaged near its end can decode on through its own
     // trailer and stop at the end of the input. Such a stream ends in what
     // reads as a trailer, which a sound one does by a chance of 2^-32.
-    if (got == 0 && FStreamMagic == MagicLzh && at - start >= PayloadStart + std::int64_t{TrailerSize} &&
+    if (got == 0 && FStreamMagic == MagicLzh && at - start >= std::int64_t{HeaderSize + TrailerSize} &&
         GetLE32(FLastRaw) == TrailerTag)
         throw ELzrw1Exception(LzhTruncated);
     if (got == 4 && GetLE32(tail) == TrailerTag) {
@@ -624,12 +613,9 @@ bool Tlzrw1::ReadStreamEnd(std::int64_t start)
     }
 }
 
-void Tlzrw1::WritePackedItem(std::uint8_t* item)
+void Tlzrw1::WritePackedItem(const std::uint8_t* item)
 {
-    // The length field goes in front of the packed block, so the item leaves
-    // in one write.
-    item[0] = static_cast<std::uint8_t>(FOutCount);
-    item[1] = static_cast<std::uint8_t>(FOutCount >> 8);
+    // The item, its length field in front, leaves in one write.
     const auto length = static_cast<std::int32_t>(FOutCount + 2);
     FIoResult = WriteOutput(item, length);
     CheckWrite(FIoResult, length);
@@ -651,7 +637,7 @@ void Tlzrw1::LzrwCompress()
             ThrowLzrwReadError();
         Application.ProcessMessages();
         AddCount(FBytesIn, FInCount);
-        FOutCount = CompressBlockAtLevel(*FLzr, FLevel, FInBuffer, FOutBuffer + 2, static_cast<std::uint16_t>(FInCount));
+        FOutCount = core::PackFastItem(*FLzr, FLevel, FInBuffer, static_cast<std::uint16_t>(FInCount), FOutBuffer);
         WritePackedItem(FOutBuffer);
     }
 }
@@ -678,10 +664,9 @@ void Tlzrw1::LzrwDecompress()
             std::uint8_t length[2];
             FIoResult = ReadInput(length, 2);
             CheckRead(FIoResult, 2);
-            FInCount = length[0] | length[1] << 8;
-            // No sound item is longer than a stored full block, and the
-            // buffer holds no more than that.
-            if (FInCount > MaxPackedItem)
+            FInCount = core::FastItemLength(length);
+            // The buffer holds no more than the longest sound item.
+            if (!core::FastItemLengthSound(FInCount))
                 throw ELzrw1Exception(LzrwDamaged);
             FIoResult = ReadInput(FInBuffer, FInCount);
             CheckRead(FIoResult, FInCount);
@@ -700,11 +685,9 @@ void Tlzrw1::LzrwDecompress()
 
 void Tlzrw1::WriteExpandedBlock(const std::uint8_t* block, bool damaged, std::int32_t size)
 {
-    if (damaged)
-        throw ELzrw1Exception(LzrwDamaged);
     // A sound stream never expands past its size: stop before writing more.
-    if (static_cast<std::int64_t>(FBytesOut) + FOutCount > size)
-        throw ELzrw1Exception(LzrwMismatch);
+    if (const TError error = core::CheckExpandedItem(damaged, FBytesOut, FOutCount, size); error != TError::None)
+        throw ELzrw1Exception(core::ErrorText(error));
     FIoResult = WriteOutput(block, static_cast<std::int32_t>(FOutCount));
     CheckWrite(FIoResult, static_cast<std::int32_t>(FOutCount));
     FBytesOut += FIoResult;

@@ -19,14 +19,11 @@
 
 namespace zarvo::fast {
 
-constexpr std::int32_t BlockSize = 32768;
-constexpr std::int32_t MaxPackedItem = BlockSize + 1; // a stored full block
-// More threads than this only take memory on a machine of a few cores.
-constexpr int MaxThreads = 16;
+// The format's sizes and the messages are the core's.
+using core::BlockSize;
 
-inline const char* const LzrwMismatch =
-    "Lzrw1 (decompression LZRW1/KH) : Original and compressed sizes do not match !";
-inline const char* const LzrwDamaged = "Lzrw1 (decompression LZRW1/KH) : input stream is damaged !";
+inline const char* const LzrwMismatch = core::ErrorText(core::TError::LzrwMismatch);
+inline const char* const LzrwDamaged = core::ErrorText(core::TError::LzrwDamaged);
 
 // Packed data read while unpacking can pass 2^31 bytes for data just below
 // that size; the count then stays at its largest value instead of wrapping.

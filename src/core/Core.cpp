@@ -1,8 +1,9 @@
 #include "core/Core.h"
 
+#include "core/FastItem.h"
 #include "core/LzhStreamDecoder.h"
 #include "core/Output.h"
-#include "component/Trailer.h"
+#include "core/Trailer.h"
 #include "lzh/lzh_decode.h"
 #include "lzh/lzh_levels.h"
 #include "lzh/lzh_parallel.h"
@@ -47,10 +48,7 @@ std::size_t PackItem(TLZR& lzr, int level, std::span<const std::uint8_t> src, st
         std::memset(in + len, 0, 2);
         block = in;
     }
-    const std::uint16_t packed = CompressBlockAtLevel(lzr, level, block, to + 2, len);
-    to[0] = static_cast<std::uint8_t>(packed);
-    to[1] = static_cast<std::uint8_t>(packed >> 8);
-    return std::size_t{packed} + 2;
+    return std::size_t{PackFastItem(lzr, level, block, len, to)} + 2;
 }
 
 TError PackFast(std::span<const std::uint8_t> src, TOutput& out, int level, int threads)
@@ -126,8 +124,8 @@ TError UnpackFastSerial(std::span<const std::uint8_t> src, std::size_t& at, std:
     while (count == static_cast<std::uint32_t>(BlockSize)) {
         if (src.size() - at < 2)
             return TError::Truncated;
-        const std::int32_t length = src[at] | src[at + 1] << 8;
-        if (length > MaxPackedItem)
+        const std::int32_t length = FastItemLength(src.data() + at);
+        if (!FastItemLengthSound(length))
             return TError::LzrwDamaged;
         if (src.size() - at - 2 < static_cast<std::size_t>(length))
             return TError::Truncated;
@@ -136,10 +134,8 @@ TError UnpackFastSerial(std::span<const std::uint8_t> src, std::size_t& at, std:
         std::uint8_t* to = out.Room(BlockSize);
         bool damaged = false;
         count = TLZR::DecompressBlock(item, to ? to : scratch, static_cast<std::uint16_t>(length), damaged);
-        if (damaged)
-            return TError::LzrwDamaged;
-        if (produced + count > size)
-            return TError::LzrwMismatch;
+        if (const TError error = CheckExpandedItem(damaged, produced, count, size); error != TError::None)
+            return error;
         if (to)
             out.Commit(count);
         else if (!out.Write(scratch, count))
@@ -170,8 +166,8 @@ TError UnpackFast(std::span<const std::uint8_t> src, std::size_t& at, std::int32
     if (threads > 1 && size >= 0) {
         starts.reserve(items);
         while (starts.size() < items && src.size() - pos >= 2) {
-            const std::size_t length = src[pos] | src[pos + 1] << 8;
-            if (length > MaxPackedItem || src.size() - pos - 2 < length)
+            const auto length = static_cast<std::size_t>(FastItemLength(src.data() + pos));
+            if (!FastItemLengthSound(static_cast<std::int32_t>(length)) || src.size() - pos - 2 < length)
                 break;
             starts.push_back(pos);
             pos += 2 + length;
@@ -192,7 +188,7 @@ TError UnpackFast(std::span<const std::uint8_t> src, std::size_t& at, std::int32
         for (std::size_t i = 0; i < items; ++i) {
             pool.Submit([&, i](int) {
                 const std::size_t s = starts[i];
-                const auto length = static_cast<std::uint16_t>(src[s] | src[s + 1] << 8);
+                const auto length = static_cast<std::uint16_t>(FastItemLength(src.data() + s));
                 // Every item but the last fills its own 32 KB of the output;
                 // the last may write past the size, so it goes to scratch.
                 std::uint8_t* to = i + 1 < items ? whole + i * BlockSize : scratch.get();
