@@ -31,7 +31,6 @@ using fast::LzrwMismatch;
 using core::AdviseMinSize;
 using core::GetLE32;
 using core::HeaderSize;
-using core::PutLE32;
 using core::TError;
 
 const char* const BufferError = core::ErrorText(TError::Memory);
@@ -434,7 +433,7 @@ std::int32_t Tlzrw1::Compress()
     const TCompressMode mode = FCompressMode == TCompressMode::Auto ? Advise() : FCompressMode;
 
     Operation op(*this, BufferError);
-    FMagicOut = mode == TCompressMode::Fast ? MagicLzrw : MagicLzh;
+    FMagicOut = core::MagicOf(mode);
 
     // The size goes into the header; the format records sizes below 2^31.
     const std::int64_t size = InputLength();
@@ -454,13 +453,13 @@ std::int32_t Tlzrw1::Compress()
     FHashInput = FWriteChecksum;
 
     // Magic and size leave in one write.
-    std::uint8_t header[8];
-    PutLE32(header, FMagicOut);
-    PutLE32(header + 4, static_cast<std::uint32_t>(FInputSize));
+    std::uint8_t header[HeaderSize];
+    core::PutHeader(header, mode, static_cast<std::uint32_t>(FInputSize));
     FBytesIn = 0;
-    FIoResult = WriteOutput(header, 8);
-    CheckWrite(FIoResult, 8);
-    FBytesOut = 8;
+    constexpr auto headerSize = static_cast<std::int32_t>(HeaderSize);
+    FIoResult = WriteOutput(header, headerSize);
+    CheckWrite(FIoResult, headerSize);
+    FBytesOut = headerSize;
 
     if (mode == TCompressMode::Fast)
         LzrwCompress();
@@ -500,7 +499,7 @@ std::int32_t Tlzrw1::Decompress()
     FIoResult = ReadInput(field, 4);
     CheckRead(FIoResult, 4);
     FMagicIn = GetLE32(field);
-    if (FMagicIn != MagicLzrw && FMagicIn != MagicLzh) {
+    if (!core::IsMagic(FMagicIn)) {
         if (FUseStream)
             throw ELzrw1Exception("Lzrw1 decompression : input stream contains no valid header !");
         throw ELzrw1Exception(FInputFile + " : Lzrw1 decompression : this file has no valid header !");
@@ -573,11 +572,7 @@ bool Tlzrw1::ReadStreamEnd(std::int64_t start)
     const std::int64_t rawBefore = FRawIn;
     std::int32_t got = ReadTail(tail, 4);
     std::uint64_t hash = 0;
-    // An LZH stream damaged near its end can decode on through its own
-    // trailer and stop at the end of the input. Such a stream ends in what
-    // reads as a trailer, which a sound one does by a chance of 2^-32.
-    if (got == 0 && FStreamMagic == MagicLzh && at - start >= std::int64_t{HeaderSize + TrailerSize} &&
-        GetLE32(FLastRaw) == TrailerTag)
+    if (got == 0 && FStreamMagic == MagicLzh && EndsInTrailer(static_cast<std::uint64_t>(at - start), FLastRaw))
         throw ELzrw1Exception(LzhTruncated);
     if (got == 4 && GetLE32(tail) == TrailerTag) {
         got += ReadTail(tail + 4, static_cast<std::int32_t>(TrailerSize) - 4);
@@ -940,9 +935,8 @@ TCompressMode Tlzrw1::Advise()
         SetCaption("Lzrw1 recommends GOOD compression : 0%.");
         return TCompressMode::Good;
     }
-    const std::int64_t limit = static_cast<std::int64_t>(FThreshold) * sampled / 100;
     const std::int64_t percent = packed * 100 / sampled;
-    if (packed < limit) {
+    if (core::FastWins(packed, sampled, FThreshold)) {
         result = TCompressMode::Fast;
         SetCaption("Lzrw1 recommends FAST compression : " + std::to_string(percent) + "%.");
     } else {

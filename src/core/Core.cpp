@@ -294,8 +294,7 @@ TResult PackTo(std::span<const std::uint8_t> src, TOutput& out, const TPackParam
     const TCompressMode mode = params.Mode == TCompressMode::Auto ? Advise(src, params.Threshold) : params.Mode;
     const int level = std::clamp(params.Level, LzrwMinLevel, LzrwMaxLevel);
     std::uint8_t header[HeaderSize];
-    PutLE32(header, mode == TCompressMode::Fast ? MagicLzrw : MagicLzh);
-    PutLE32(header + 4, static_cast<std::uint32_t>(src.size()));
+    PutHeader(header, mode, static_cast<std::uint32_t>(src.size()));
     if (!out.Write(header, HeaderSize))
         return {0, out.Failure() == TError::None ? TError::DstTooSmall : out.Failure()};
     const int threads =
@@ -332,13 +331,8 @@ TError AfterPayload(std::span<const std::uint8_t> src, std::size_t& at, std::siz
     };
     std::uint64_t hash = 0;
     TAfterPayload next = look(hash);
-    if (next == TAfterPayload::End && magic == MagicLzh && at - start >= HeaderSize + TrailerSize &&
-        GetLE32(src.data() + at - TrailerSize) == TrailerTag) {
-        // A damaged LZH stream can decode on through its own trailer and
-        // stop at the end of the input; a sound one ends so by a chance of
-        // 2^-32.
+    if (next == TAfterPayload::End && magic == MagicLzh && EndsInTrailer(at - start, src.data() + at - TrailerSize))
         return TError::LzhTruncated;
-    }
     if (next == TAfterPayload::CutTrailer)
         return TError::ChecksumCut;
     if (next == TAfterPayload::Trailer) {
@@ -466,7 +460,7 @@ TCompressMode Advise(std::span<const std::uint8_t> data, std::int32_t threshold)
         const auto [read1, packed1] = sample(whole / 3);
         const auto [read2, packed2] = sample(2 * whole / 3);
         const std::int64_t sampled = read1 + read2;
-        return packed1 + packed2 < std::int64_t{threshold} * sampled / 100 ? TCompressMode::Fast : TCompressMode::Good;
+        return FastWins(packed1 + packed2, sampled, threshold) ? TCompressMode::Fast : TCompressMode::Good;
     } catch (...) {
         return TCompressMode::Good;
     }

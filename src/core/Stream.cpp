@@ -284,8 +284,7 @@ TError TPackStream::Init(std::uint64_t contentSize, TCompressMode mode, int leve
     s.trailerGiven = 0;
     s.trailerReady = false;
     std::uint8_t header[HeaderSize];
-    PutLE32(header, mode == TCompressMode::Fast ? MagicLzrw : MagicLzh);
-    PutLE32(header + 4, static_cast<std::uint32_t>(contentSize));
+    PutHeader(header, mode, static_cast<std::uint32_t>(contentSize));
     try {
         if (mode == TCompressMode::Fast) {
             if (!s.block)
@@ -532,8 +531,7 @@ struct TUnpackStream::TState {
                 lzh.Stop();
                 // The stream's own last bytes, without what was read past it.
                 const std::uint64_t length = lzhBytes - static_cast<std::uint64_t>(carryLength);
-                suspect = length >= HeaderSize + TrailerSize &&
-                          GetLE32(recent + sizeof recent - TrailerSize - static_cast<std::size_t>(carryLength)) == TrailerTag;
+                suspect = EndsInTrailer(length, recent + sizeof recent - TrailerSize - static_cast<std::size_t>(carryLength));
                 phase = TPhase::After;
                 ++streams;
                 break;

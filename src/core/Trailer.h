@@ -10,6 +10,8 @@
 // a buffer codec) frames streams the same way.
 #pragma once
 
+#include "core/Core.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -55,5 +57,14 @@ enum class TAfterPayload : std::uint8_t {
 // Looks at no more than the first 12 bytes of `bytes`, which holds fewer
 // only where the input ends.
 TAfterPayload ParseAfterPayload(std::span<const std::uint8_t> bytes, std::uint64_t& hash) noexcept;
+
+// An LZH stream damaged near its end can decode on through its own trailer
+// and stop at the end of the input. Such a stream, of `length` bytes in all
+// whose last 12 are at `last`, ends in what reads as a trailer, which a sound
+// one does by a chance of 2^-32.
+inline bool EndsInTrailer(std::uint64_t length, const std::uint8_t* last) noexcept
+{
+    return length >= core::HeaderSize + TrailerSize && core::GetLE32(last) == TrailerTag;
+}
 
 } // namespace zarvo
