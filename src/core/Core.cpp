@@ -1,5 +1,6 @@
 #include "core/Core.h"
 
+#include "core/BlockPipeline.h"
 #include "core/FastItem.h"
 #include "core/LzhStreamDecoder.h"
 #include "core/Output.h"
@@ -77,37 +78,24 @@ TError PackFast(std::span<const std::uint8_t> src, TOutput& out, int level, int 
         return TError::None;
     }
 
-    // Several threads: a fixed ring of slots, packed side by side and
-    // written in order.
-    const std::size_t slots = 2 * static_cast<std::size_t>(threads) + 2;
-    struct TSlot {
-        TBuffer in, out;
-        std::size_t length = 0;
-        std::atomic<bool> ready{false};
-    };
-    std::vector<TSlot> ring(slots);
-    for (TSlot& s : ring)
-        if (!s.in.get() || !s.out.get())
-            return TError::Memory;
+    // Several threads: blocks packed side by side and written in order. The
+    // codecs (one per thread) outlive the pipeline, whose running jobs use
+    // them.
     std::vector<std::unique_ptr<TLZR>> codecs;
     for (int t = 0; t < threads; ++t)
         codecs.push_back(std::make_unique<TLZR>());
-    TWorkerPool pool(threads - 1);
+    TBlockPipeline pipeline(threads, 2 * threads + 2);
     std::size_t next = 0;
     for (std::size_t b = 0; b < blocks; ++b) {
-        while (next < blocks && next < b + slots) {
-            TSlot& s = ring[next % slots];
-            s.ready.store(false, std::memory_order_relaxed);
-            pool.Submit([&, &s = s, at = next](int thread) {
-                s.length = PackItem(*codecs[static_cast<std::size_t>(thread)], level, src, at * BlockSize,
-                                    lengthOf(at), s.in.get(), s.out.get());
-                s.ready.store(true, std::memory_order_release);
+        while (next < blocks && next < b + pipeline.Count()) {
+            pipeline.Submit(next, [&, at = next](TSlot& s, int thread) {
+                s.outCount = static_cast<std::uint32_t>(PackItem(*codecs[static_cast<std::size_t>(thread)], level, src,
+                                                                 at * BlockSize, lengthOf(at), s.in.get(), s.out.get()));
             });
             ++next;
         }
-        TSlot& s = ring[b % slots];
-        pool.HelpUntil([&s] { return s.ready.load(std::memory_order_acquire); });
-        if (!out.Write(s.out.get(), s.length))
+        const TSlot& s = pipeline.Wait(b);
+        if (!out.Write(s.out.get(), s.outCount))
             return out.Failure() == TError::None ? TError::DstTooSmall : out.Failure();
     }
     return TError::None;
