@@ -2,6 +2,7 @@
 
 #include "component/ParallelFast.h"
 #include "core/FastItem.h"
+#include "core/LzhEnd.h"
 #include "core/Trailer.h"
 
 #include "lzh/lzh_decode.h"
@@ -806,23 +807,19 @@ void Tlzrw1::LzhDecompress()
 
     std::uint16_t done = 0;
     LzhWrite(nullptr, 0, done);
-    if (FBytesOut != size)
-        throw ELzrw1Exception(LzhMismatch);
-    if (end == lzh::DecodeEnd::CutShort)
-        throw ELzrw1Exception(LzhTruncated);
+    if (const TError error = core::LzhEndError(end, FBytesOut, size); error != TError::None)
+        throw ELzrw1Exception(core::ErrorText(error));
 
-    // The stream ends with the byte that holds the last bit decoded. The
-    // reader fetched up to two whole bytes beyond it (less those it made up
-    // past the input's end), and the channel holds the rest of its block:
-    // all of that is what follows the stream.
+    // What the bit reader fetched ahead and the rest of the channel's block
+    // are what follows the stream.
     std::uint8_t ahead[2];
-    const int whole = std::max(FLzh->PendingReadBits() / 8 - in.Missed(), 0);
+    const std::size_t whole = core::LzhBytesAhead(*FLzh, static_cast<std::size_t>(in.Missed()));
     const auto bits = static_cast<std::uint16_t>(FLzh->PendingReadValue() << (FLzh->PendingReadBits() % 8));
     ahead[0] = static_cast<std::uint8_t>(bits >> 8);
     ahead[1] = static_cast<std::uint8_t>(bits);
     const std::size_t rest = static_cast<std::size_t>(std::max(FLzhInFill - (FLzhInPos - 1), 0));
     Unread(FLzhInBuf + (FLzhInPos - 1), rest);
-    Unread(ahead, static_cast<std::size_t>(whole));
+    Unread(ahead, whole);
 }
 
 void Tlzrw1::LzhSkipEmptyPayload()
@@ -851,7 +848,7 @@ void Tlzrw1::LzhSkipEmptyPayload()
     const lzh::DecodeEnd end = lzh::Decode(*FLzh, in, out, 1, true);
     int used = 0;
     if (end == lzh::DecodeEnd::Whole)
-        used = in.n - std::max(FLzh->PendingReadBits() / 8 - in.missed, 0);
+        used = in.n - static_cast<int>(core::LzhBytesAhead(*FLzh, static_cast<std::size_t>(in.missed)));
     Unread(in.got + used, static_cast<std::size_t>(in.n - used));
 }
 

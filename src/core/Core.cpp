@@ -2,6 +2,7 @@
 
 #include "core/BlockPipeline.h"
 #include "core/FastItem.h"
+#include "core/LzhEnd.h"
 #include "core/LzhStreamDecoder.h"
 #include "core/Output.h"
 #include "core/Trailer.h"
@@ -241,14 +242,10 @@ TError UnpackGood(std::span<const std::uint8_t> src, std::size_t& at, std::int32
             return out.Failure();
         return TError::LzhMismatch;
     }
-    if (static_cast<std::int64_t>(out.Used() - start) != size)
-        return TError::LzhMismatch;
-    if (end == lzh::DecodeEnd::CutShort)
-        return TError::LzhTruncated;
-    // The bytes the reader fetched ahead but took no bit of belong to what
-    // follows the stream (those it made up past the end were never there).
-    const std::size_t ahead = lzh.PendingReadBits() / 8;
-    at = static_cast<std::size_t>(in.p - src.data()) - (ahead > in.missed ? ahead - in.missed : 0);
+    if (const TError error = LzhEndError(end, static_cast<std::int64_t>(out.Used() - start), size);
+        error != TError::None)
+        return error;
+    at = static_cast<std::size_t>(in.p - src.data()) - LzhBytesAhead(lzh, in.missed);
     return TError::None;
 }
 
