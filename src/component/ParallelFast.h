@@ -1,21 +1,16 @@
-// Internal to the component: what its Fast paths share, and the blocks in
-// flight when several threads pack or expand them.
-//
-// Only the caller's thread reads, writes and touches the component; it reads
-// blocks into slots ahead of the writer, hands them to a worker pool and
-// writes the finished slots back in stream order. A fixed number of slots
-// bounds the memory whatever the size of the data.
+// Internal to the component: what its Fast paths share. The blocks in
+// flight when several threads pack or expand them go through the core's
+// pipeline (core/BlockPipeline.h): only the caller's thread reads, writes and
+// touches the component; it reads blocks into slots ahead of the writer and
+// writes the finished slots back in stream order.
 #pragma once
 
 #include "component/LZRW1.h"
 #include "core/BlockPipeline.h"
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cstdint>
-#include <memory>
-#include <vector>
 
 namespace zarvo::fast {
 
