@@ -191,11 +191,11 @@ enum class TOneCall { Done, Failed, Other };
 
 // Where the payload of the Fast stream at the start of `packed` ends: its
 // items are walked by their lengths, one per block and a short one last.
-// Called only on a stream the core has unpacked.
+// Past the end of `packed`: not such a stream.
 std::size_t FastPayloadEnd(std::span<const std::uint8_t> packed, std::int32_t size)
 {
     std::size_t at = core::HeaderSize;
-    for (std::int64_t items = size / core::BlockSize + 1; items > 0; --items)
+    for (std::int64_t items = size / core::BlockSize + 1; items > 0 && at + 2 <= packed.size(); --items)
         at += 2 + (packed[at] | packed[at + 1] << 8);
     return at;
 }
@@ -235,10 +235,14 @@ TOneCall UnpackOneCall(TJsSource& in, std::int64_t packedSize, std::int32_t size
             return TOneCall::Failed;
         }
         const std::span<const std::uint8_t> data(text.get(), result.Size);
+        if (data.empty())
+            return TOneCall::Other; // nothing to gain, and empty streams may follow
         LastMagic = core::GetLE32(bytes.data());
         StreamsRead = 1;
         if (LastMagic == MagicLzrw) {
             std::size_t end = FastPayloadEnd(bytes, size);
+            if (end > bytes.size())
+                return TOneCall::Other;
             std::uint64_t hash = 0;
             const bool trailer =
                 ParseAfterPayload(bytes.subspan(end, std::min(TrailerSize, bytes.size() - end)), hash) ==
@@ -255,11 +259,10 @@ TOneCall UnpackOneCall(TJsSource& in, std::int64_t packedSize, std::int32_t size
             PutTrailer(expected, ContentHash(data));
             StreamsVerified = bytes.size() >= core::HeaderSize + TrailerSize &&
                               std::memcmp(bytes.data() + bytes.size() - TrailerSize, expected, TrailerSize) == 0;
-            if (data.empty() || (!StreamsVerified && MagicNearEnd(bytes.subspan(core::HeaderSize))))
+            if (!StreamsVerified && MagicNearEnd(bytes.subspan(core::HeaderSize)))
                 return TOneCall::Other;
         }
-        if (!data.empty())
-            JsWrite(data.data(), static_cast<int>(data.size()));
+        JsWrite(data.data(), static_cast<int>(data.size()));
         return TOneCall::Done;
     } catch (const std::bad_alloc&) {
         failure = NoMemory;
