@@ -352,7 +352,10 @@ EMSCRIPTEN_KEEPALIVE int zp_unpack(double size, double limit)
     if (limit >= 0 && static_cast<double>(header.Size) > limit)
         return TooLarge;
     in.SetPosition(0);
-    if (limit >= 0 && header.Size <= OneCallLimit && size <= limit) {
+    // Bytes past what one stream of that text can take are other streams or
+    // damage, which the component reads (without holding them all).
+    if (limit >= 0 && header.Size <= OneCallLimit &&
+        size <= static_cast<double>(core::PackBound(static_cast<std::size_t>(header.Size)))) {
         int failure = Done;
         switch (UnpackOneCall(in, static_cast<std::int64_t>(size), header.Size, failure)) {
         case TOneCall::Done:
