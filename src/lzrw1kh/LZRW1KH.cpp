@@ -23,19 +23,53 @@ inline unsigned Hash3(const std::uint8_t* s)
     return ((key * 40543u) >> 4) & (HashSize - 1);
 }
 
-// Hash3 of every position from First up to Last (exclusive), into Out. Only
-// bits 4 to 15 of the product count, so 16-bit arithmetic gives the same
-// values, and the loop vectorises; the packer's chain from one position to
-// the next is then a load shorter than the hashing.
+// The packer's table holds, for each slot, a position in its low 16 bits
+// and above them a tag of the three bytes there: the low four bits of the
+// hash's product and the middle byte. The product is a bijection of the
+// 16-bit key, whose top 12 bits are the slot, so slot and tag give the key,
+// and key and middle byte give all three bytes. A probe thus knows whether
+// the bytes at the candidate match before it reads them. An empty slot
+// holds 0x80808080: any entry lies below 0x10000000, so the difference of
+// the two (see ProbeTagged) stays far above any distance.
+constexpr std::uint8_t EmptySlotByte = 0x80;
+
+// Slot (low 16 bits) and tag (high 16) of the three bytes at s.
+inline std::uint32_t HashTagged(const std::uint8_t* s)
+{
+    const auto key = std::uint16_t((s[0] << 8) ^ (s[1] << 4) ^ s[2]);
+    const auto product = std::uint16_t(key * 40543u);
+    return (std::uint32_t((product & 0x0F) | (s[1] << 4)) << 16) | (product >> 4);
+}
+
+// Slots and tags of every position from First up to Last (exclusive), as
+// HashTagged gives them. 16-bit arithmetic gives the same products, and the
+// loop vectorises; the packer's chain from one position to the next is then
+// a load shorter than the hashing.
 inline void HashRange(const std::uint8_t* __restrict Source, unsigned First, unsigned Last,
-                      std::uint16_t* __restrict Out)
+                      std::uint16_t* __restrict Slots, std::uint16_t* __restrict Tags)
 {
     const std::uint8_t* __restrict s = Source + First;
     const std::size_t count = Last - First;
     for (std::size_t j = 0; j < count; ++j) {
         const auto key = std::uint16_t((s[j] << 8) ^ (s[j + 1] << 4) ^ s[j + 2]);
-        Out[j] = std::uint16_t(std::uint16_t(key * 40543u) >> 4);
+        const auto product = std::uint16_t(key * 40543u);
+        Slots[j] = std::uint16_t(product >> 4);
+        Tags[j] = std::uint16_t((product & 0x0F) | (s[j + 1] << 4));
     }
+}
+
+// The probe of the packer's table at position p, in the given slot with the
+// given tag: records p there and returns how far back the recorded position
+// lies when its three bytes equal those at p, else a number above 4095
+// (also when it lies too far back). With equal tags the difference of the
+// two entries is the distance; with unequal ones it is 32769 or more, or
+// wraps below zero.
+inline unsigned ProbeTagged(std::uint32_t* table, unsigned Slot, unsigned Tag, unsigned p)
+{
+    const std::uint32_t entry = (std::uint32_t(Tag) << 16) | p;
+    const std::uint32_t before = table[Slot];
+    table[Slot] = entry;
+    return entry - before;
 }
 
 // The one probe of the hash table, at position p whose three bytes hash to
@@ -98,7 +132,7 @@ inline std::uint16_t StoreBlock(const std::uint8_t* Source, std::uint8_t* Dest, 
 
 TLZR::TLZR()
 {
-    FHashTable = new (std::nothrow) std::uint16_t[HashSize];
+    FHashTable = new (std::nothrow) std::uint32_t[HashSize];
     if (!FHashTable)
         throw ELzrw1KHCompressor("LZRW1KH : no memory for HASH table");
 }
@@ -121,8 +155,8 @@ bool TLZR::GetMatch(const std::uint8_t* Source, std::uint16_t Position, std::uin
 std::uint16_t TLZR::CompressBlock(const std::uint8_t* Source, std::uint8_t* Dest, std::uint16_t Length)
 {
     const unsigned n = Length;
-    std::uint16_t* const table = FHashTable;
-    std::memset(table, 0xFF, HashSize * sizeof *table); // every slot 0xFFFF: no position
+    std::uint32_t* const table = FHashTable;
+    std::memset(table, EmptySlotByte, HashSize * sizeof *table);
 
     // The first item would already end at offset 3 or later.
     if (n < 3)
@@ -148,7 +182,8 @@ std::uint16_t TLZR::CompressBlock(const std::uint8_t* Source, std::uint8_t* Dest
         unsigned bits = 1; // the marker, shifted up once per item
         // Hashes of the positions from hashFirst on, made a chunk at a time.
         constexpr unsigned HashChunk = 512;
-        std::uint16_t hashes[HashChunk];
+        std::uint16_t slots[HashChunk];
+        std::uint16_t tags[HashChunk];
         unsigned hashFirst = 0;
         unsigned hashLast = 0;
         while (ip <= ipLast && op <= opLast) {
@@ -173,16 +208,17 @@ std::uint16_t TLZR::CompressBlock(const std::uint8_t* Source, std::uint8_t* Dest
                 bits = (bits << 1) | 1;
                 continue;
             }
-            unsigned distance = 0;
             const unsigned at = unsigned(ip - Source);
             if (at >= hashLast) {
                 hashFirst = at;
                 hashLast = std::min(at + HashChunk, n - MaxMatch + 1);
-                HashRange(Source, hashFirst, hashLast, hashes);
+                HashRange(Source, hashFirst, hashLast, slots, tags);
             }
-            // 18 bytes or more are left here, so the compare is the wide one.
-            const unsigned len = Probe(Source, at, hashes[at - hashFirst], MaxMatch, table, distance);
-            if (len >= MinMatch) {
+            const unsigned distance = ProbeTagged(table, slots[at - hashFirst], tags[at - hashFirst], at);
+            if (distance <= MaxDistance) {
+                // 18 bytes or more are left here, so the compare is the wide
+                // one; the first three are known to match.
+                const unsigned len = CommonLength(ip, ip - distance, MaxMatch);
                 const unsigned word = (distance << 4) | (len - MinMatch);
                 op[0] = std::uint8_t(word >> 8);
                 op[1] = std::uint8_t(word);
@@ -230,7 +266,10 @@ std::uint16_t TLZR::CompressBlock(const std::uint8_t* Source, std::uint8_t* Dest
             unsigned len = 0;
             unsigned distance = 0;
             if (left >= MinMatch) {
-                len = Probe(Source, p, Hash3(Source + p), left, table, distance);
+                const std::uint32_t hashed = HashTagged(Source + p);
+                distance = ProbeTagged(table, hashed & 0xFFFF, hashed >> 16, p);
+                if (distance <= MaxDistance)
+                    len = CommonLength(Source + p, Source + p - distance, std::min(left, MaxMatch));
             }
             if (len >= MinMatch) {
                 const unsigned word = (distance << 4) | (len - MinMatch);

@@ -19,7 +19,7 @@ class TLZR {
 public:
     static constexpr std::uint16_t MaxBlock = 32768;
 
-    // Takes the 8 KB hash table; raises ELzrw1KHCompressor
+    // Takes the 16 KB hash table; raises ELzrw1KHCompressor
     // ("LZRW1KH : no memory for HASH table") when it cannot.
     TLZR();
     ~TLZR();
@@ -58,7 +58,7 @@ public:
                          std::uint16_t* Table, std::uint16_t& MatchLength, std::uint16_t& MatchPosition);
 
 private:
-    std::uint16_t* FHashTable = nullptr;
+    std::uint32_t* FHashTable = nullptr;
 };
 
 } // namespace zarvo
