@@ -44,8 +44,9 @@ inline std::uint32_t HashTagged(const std::uint8_t* s)
 // Slots and tags of every position from First up to Last (exclusive), as
 // HashTagged gives them. 16-bit arithmetic gives the same products, and the
 // loop vectorises; the packer's chain from one position to the next is then
-// a load shorter than the hashing.
-inline void HashRange(const std::uint8_t* __restrict Source, unsigned First, unsigned Last,
+// a load shorter than the hashing. Kept out of line: inlined, its vector
+// registers and counters push the packer's own state out to the stack.
+[[gnu::noinline]] void HashRange(const std::uint8_t* __restrict Source, unsigned First, unsigned Last,
                       std::uint16_t* __restrict Slots, std::uint16_t* __restrict Tags)
 {
     const std::uint8_t* __restrict s = Source + First;
