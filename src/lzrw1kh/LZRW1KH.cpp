@@ -171,8 +171,8 @@ std::uint16_t TLZR::CompressBlock(const std::uint8_t* Source, std::uint8_t* Dest
     unsigned p = 0;
 
     // While 18 bytes or more are left, a run is detected and a match measured
-    // with wide loads. The loop keeps pointers, and the item count as a
-    // marker bit above the control bits, so that all its state stays in
+    // with wide loads. The loops keep pointers, and the item count as a
+    // marker bit above the control bits, so that all their state stays in
     // registers.
     if (n >= MaxMatch) {
         const std::uint8_t* ip = Source;
@@ -182,43 +182,41 @@ std::uint16_t TLZR::CompressBlock(const std::uint8_t* Source, std::uint8_t* Dest
         std::uint8_t* control = Dest + c;
         unsigned bits = 1; // the marker, shifted up once per item
         // Hashes of the positions from hashFirst on, made a chunk at a time.
-        constexpr unsigned HashChunk = 512;
+        constexpr unsigned HashChunk = 1024;
         std::uint16_t slots[HashChunk];
         std::uint16_t tags[HashChunk];
         unsigned hashFirst = 0;
         unsigned hashLast = 0;
-        while (ip <= ipLast && op <= opLast) {
-            if (bits >= 0x10000) {
-                control[0] = std::uint8_t(bits >> 8);
-                control[1] = std::uint8_t(bits);
-                control = op;
-                op += 2;
-                bits = 1;
-            }
-            // One byte test first: most positions are no run at all.
-            if (ip[1] == ip[0] && Load64(ip) == Load64(ip + 1) && Load64(ip + 7) == Load64(ip + 8)) [[unlikely]] {
-                // ip[0..15] are all equal: a run of 16 or more.
-                const unsigned r = RunLength(ip, std::min(unsigned(Source + n - ip), MaxRun));
-                const unsigned extra = r - MinRun;
-                op[0] = 0;
-                op[1] = std::uint8_t(extra >> 8);
-                op[2] = std::uint8_t(extra);
-                op[3] = ip[0];
-                op += 4;
-                ip += r;
-                bits = (bits << 1) | 1;
-                continue;
-            }
-            const unsigned at = unsigned(ip - Source);
-            if (at >= hashLast) {
+        // Hashes for the positions from at to at + Ahead.
+        const auto hashAhead = [&](unsigned at, unsigned Ahead) {
+            if (at + Ahead >= hashLast) {
                 hashFirst = at;
                 hashLast = std::min(at + HashChunk, n - MaxMatch + 1);
                 HashRange(Source, hashFirst, hashLast, slots, tags);
             }
+        };
+        // ip[0..15] all equal: a run of 16 or more. A wide test, not a byte
+        // one: doubled letters in text would make a byte test's outcome hard
+        // to predict.
+        const auto atRun = [&] { return Load64(ip) == Load64(ip + 1) && Load64(ip + 7) == Load64(ip + 8); };
+        const auto run = [&] {
+            const unsigned r = RunLength(ip, std::min(unsigned(Source + n - ip), MaxRun));
+            const unsigned extra = r - MinRun;
+            op[0] = 0;
+            op[1] = std::uint8_t(extra >> 8);
+            op[2] = std::uint8_t(extra);
+            op[3] = ip[0];
+            op += 4;
+            ip += r;
+            bits = (bits << 1) | 1;
+        };
+        // A literal or a copy at ip, whose hashes are made; 18 bytes or more
+        // are left, so the compare is the wide one.
+        const auto literalOrCopy = [&] {
+            const unsigned at = unsigned(ip - Source);
             const unsigned distance = ProbeTagged(table, slots[at - hashFirst], tags[at - hashFirst], at);
             if (distance <= MaxDistance) {
-                // 18 bytes or more are left here, so the compare is the wide
-                // one; the first three are known to match.
+                // The first three bytes are known to match.
                 const unsigned len = CommonLength(ip, ip - distance, MaxMatch);
                 const unsigned word = (distance << 4) | (len - MinMatch);
                 op[0] = std::uint8_t(word >> 8);
@@ -232,6 +230,50 @@ std::uint16_t TLZR::CompressBlock(const std::uint8_t* Source, std::uint8_t* Dest
                 ip += 1;
                 bits <<= 1;
             }
+        };
+        const auto closeGroup = [&] {
+            control[0] = std::uint8_t(bits >> 8);
+            control[1] = std::uint8_t(bits);
+            control = op;
+            op += 2;
+            bits = 1;
+        };
+
+        // Whole groups first, while sixteen longest copies still leave 18
+        // bytes and sixteen runs fit below the block's length: no item then
+        // needs a bounds test of its own. A run may jump far, so after one
+        // the room is looked at again.
+        constexpr unsigned GroupReach = 16 * MaxMatch;
+        constexpr unsigned GroupRoom = 2 + 16 * 4;
+        if (n >= MaxMatch + GroupReach && n >= GroupRoom + 3) {
+            const std::uint8_t* const ipGroupLast = Source + (n - MaxMatch - GroupReach);
+            std::uint8_t* const opGroupLast = Dest + (n - GroupRoom);
+            while (ip <= ipGroupLast && op <= opGroupLast) {
+                if (bits >= 0x10000)
+                    closeGroup();
+                hashAhead(unsigned(ip - Source), GroupReach);
+                do {
+                    if (atRun()) [[unlikely]] {
+                        run();
+                        if (ip > ipGroupLast)
+                            break;
+                        hashAhead(unsigned(ip - Source), GroupReach);
+                        continue;
+                    }
+                    literalOrCopy();
+                } while (bits < 0x10000);
+            }
+        }
+
+        while (ip <= ipLast && op <= opLast) {
+            if (bits >= 0x10000)
+                closeGroup();
+            if (atRun()) [[unlikely]] {
+                run();
+                continue;
+            }
+            hashAhead(unsigned(ip - Source), 0);
+            literalOrCopy();
         }
         p = unsigned(ip - Source);
         o = unsigned(op - Dest);
