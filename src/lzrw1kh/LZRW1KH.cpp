@@ -28,17 +28,23 @@ inline unsigned Hash3(const std::uint8_t* s)
 // hash's product and the middle byte. The product is a bijection of the
 // 16-bit key, whose top 12 bits are the slot, so slot and tag give the key,
 // and key and middle byte give all three bytes. A probe thus knows whether
-// the bytes at the candidate match before it reads them. An empty slot
-// holds 0x80808080: any entry lies below 0x10000000, so the difference of
-// the two (see ProbeTagged) stays far above any distance.
+// the bytes at the candidate match before it reads them.
+//
+// The table is cleared only for every eighth block: the tag's bits 12 to 14
+// count the blocks since, so an entry left by an earlier block differs from
+// every entry of this one by 32769 or more (see ProbeTagged). A cleared slot
+// holds 0x80808080, above every entry (they lie below 0x80000000), and
+// differs from them by more still.
 constexpr std::uint8_t EmptySlotByte = 0x80;
+constexpr unsigned Generations = 8;
 
-// Slot (low 16 bits) and tag (high 16) of the three bytes at s.
-inline std::uint32_t HashTagged(const std::uint8_t* s)
+// Slot (low 16 bits) and tag (high 16) of the three bytes at s, in the
+// block whose generation bits are Generation.
+inline std::uint32_t HashTagged(const std::uint8_t* s, unsigned Generation)
 {
     const auto key = std::uint16_t((s[0] << 8) ^ (s[1] << 4) ^ s[2]);
     const auto product = std::uint16_t(key * 40543u);
-    return (std::uint32_t((product & 0x0F) | (s[1] << 4)) << 16) | (product >> 4);
+    return (std::uint32_t((product & 0x0F) | (s[1] << 4) | Generation) << 16) | (product >> 4);
 }
 
 // Slots and tags of every position from First up to Last (exclusive), as
@@ -47,7 +53,8 @@ inline std::uint32_t HashTagged(const std::uint8_t* s)
 // a load shorter than the hashing. Kept out of line: inlined, its vector
 // registers and counters push the packer's own state out to the stack.
 [[gnu::noinline]] void HashRange(const std::uint8_t* __restrict Source, unsigned First, unsigned Last,
-                      std::uint16_t* __restrict Slots, std::uint16_t* __restrict Tags)
+                                 unsigned Generation, std::uint16_t* __restrict Slots,
+                                 std::uint16_t* __restrict Tags)
 {
     const std::uint8_t* __restrict s = Source + First;
     const std::size_t count = Last - First;
@@ -55,7 +62,7 @@ inline std::uint32_t HashTagged(const std::uint8_t* s)
         const auto key = std::uint16_t((s[j] << 8) ^ (s[j + 1] << 4) ^ s[j + 2]);
         const auto product = std::uint16_t(key * 40543u);
         Slots[j] = std::uint16_t(product >> 4);
-        Tags[j] = std::uint16_t((product & 0x0F) | (s[j + 1] << 4));
+        Tags[j] = std::uint16_t((product & 0x0F) | (s[j + 1] << 4) | Generation);
     }
 }
 
@@ -157,7 +164,10 @@ std::uint16_t TLZR::CompressBlock(const std::uint8_t* Source, std::uint8_t* Dest
 {
     const unsigned n = Length;
     std::uint32_t* const table = FHashTable;
-    std::memset(table, EmptySlotByte, HashSize * sizeof *table);
+    if (FGeneration == 0)
+        std::memset(table, EmptySlotByte, HashSize * sizeof *table);
+    const unsigned generation = FGeneration << 12;
+    FGeneration = (FGeneration + 1) % Generations;
 
     // The first item would already end at offset 3 or later.
     if (n < 3)
@@ -187,12 +197,16 @@ std::uint16_t TLZR::CompressBlock(const std::uint8_t* Source, std::uint8_t* Dest
         std::uint16_t tags[HashChunk];
         unsigned hashFirst = 0;
         unsigned hashLast = 0;
-        // Hashes for the positions from at to at + Ahead.
+        // Hashes for the positions from at to at + Ahead. Those already
+        // made move to the front, so no position is hashed twice.
         const auto hashAhead = [&](unsigned at, unsigned Ahead) {
             if (at + Ahead >= hashLast) {
+                const unsigned kept = hashLast > at ? hashLast - at : 0;
+                std::memmove(slots, slots + (at - hashFirst), kept * sizeof *slots);
+                std::memmove(tags, tags + (at - hashFirst), kept * sizeof *tags);
                 hashFirst = at;
                 hashLast = std::min(at + HashChunk, n - MaxMatch + 1);
-                HashRange(Source, hashFirst, hashLast, slots, tags);
+                HashRange(Source, at + kept, hashLast, generation, slots + kept, tags + kept);
             }
         };
         // ip[0..15] all equal: a run of 16 or more. A wide test, not a byte
@@ -309,7 +323,7 @@ std::uint16_t TLZR::CompressBlock(const std::uint8_t* Source, std::uint8_t* Dest
             unsigned len = 0;
             unsigned distance = 0;
             if (left >= MinMatch) {
-                const std::uint32_t hashed = HashTagged(Source + p);
+                const std::uint32_t hashed = HashTagged(Source + p, generation);
                 distance = ProbeTagged(table, hashed & 0xFFFF, hashed >> 16, p);
                 if (distance <= MaxDistance)
                     len = CommonLength(Source + p, Source + p - distance, std::min(left, MaxMatch));

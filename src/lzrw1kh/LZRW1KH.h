@@ -1,5 +1,6 @@
 // LZRW1/KH block codec: packs one block of 0..32768 bytes on its own and
-// expands it again. No state carries over between blocks.
+// expands it again. Nothing that changes the output carries over between
+// blocks.
 //
 // Packed block: flag byte 0x80 (stored: the raw bytes follow) or 0x40
 // (compressed: groups of a 16-bit control word, high byte first, and 1..16
@@ -59,6 +60,9 @@ public:
 
 private:
     std::uint32_t* FHashTable = nullptr;
+    // Blocks packed since the table was last cleared, modulo 8; see
+    // LZRW1KH.cpp. Never changes what a block packs to.
+    unsigned FGeneration = 0;
 };
 
 } // namespace zarvo
