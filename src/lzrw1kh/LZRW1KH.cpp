@@ -201,9 +201,12 @@ std::uint16_t TLZR::CompressBlock(const std::uint8_t* Source, std::uint8_t* Dest
         // made move to the front, so no position is hashed twice.
         const auto hashAhead = [&](unsigned at, unsigned Ahead) {
             if (at + Ahead >= hashLast) {
+                // A run may have jumped past every hash made.
                 const unsigned kept = hashLast > at ? hashLast - at : 0;
-                std::memmove(slots, slots + (at - hashFirst), kept * sizeof *slots);
-                std::memmove(tags, tags + (at - hashFirst), kept * sizeof *tags);
+                if (kept) {
+                    std::memmove(slots, slots + (at - hashFirst), kept * sizeof *slots);
+                    std::memmove(tags, tags + (at - hashFirst), kept * sizeof *tags);
+                }
                 hashFirst = at;
                 hashLast = std::min(at + HashChunk, n - MaxMatch + 1);
                 HashRange(Source, at + kept, hashLast, generation, slots + kept, tags + kept);
