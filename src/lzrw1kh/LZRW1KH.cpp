@@ -51,8 +51,15 @@ inline std::uint32_t HashTagged(const std::uint8_t* s, unsigned Generation)
 // HashTagged gives them. 16-bit arithmetic gives the same products, and the
 // loop vectorises; the packer's chain from one position to the next is then
 // a load shorter than the hashing. Kept out of line: inlined, its vector
-// registers and counters push the packer's own state out to the stack.
-[[gnu::noinline]] void HashRange(const std::uint8_t* __restrict Source, unsigned First, unsigned Last,
+// registers and counters push the packer's own state out to the stack. On
+// x86-64 a second copy for AVX2 takes twice the positions a step, chosen
+// once when the program loads (which keeps it out of line as well).
+#if defined(__x86_64__) && defined(__ELF__)
+#define ZARVO_HASH_RANGE_ATTRIBUTES gnu::target_clones("avx2", "default")
+#else
+#define ZARVO_HASH_RANGE_ATTRIBUTES gnu::noinline
+#endif
+[[ZARVO_HASH_RANGE_ATTRIBUTES]] void HashRange(const std::uint8_t* __restrict Source, unsigned First, unsigned Last,
                                  unsigned Generation, std::uint16_t* __restrict Slots,
                                  std::uint16_t* __restrict Tags)
 {
