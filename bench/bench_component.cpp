@@ -5,7 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <unistd.h>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -29,7 +32,7 @@ const std::vector<std::uint8_t>& Sample()
     return data;
 }
 
-zarvo::TMemoryStream Packed(zarvo::TCompressMode mode)
+zarvo::TMemoryStream Packed(zarvo::TCompressMode mode, bool checksum = false)
 {
     zarvo::TMemoryStream in, out;
     in.Write(Sample().data(), static_cast<std::int32_t>(Sample().size()));
@@ -38,6 +41,7 @@ zarvo::TMemoryStream Packed(zarvo::TCompressMode mode)
     c.SetVisible(false); // no caption to compose
     c.SetStreams(&in, &out);
     c.SetCompressMode(mode);
+    c.SetWriteChecksum(checksum);
     c.Compress();
     return out;
 }
@@ -74,6 +78,50 @@ void BM_ComponentDecompress(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Sample().size()));
     state.SetLabel(mode == zarvo::TCompressMode::Fast ? "Fast" : "Good");
+}
+
+// What the checksum costs an unpack: the same file with its trailer,
+// unpacked with the hash (1) and without (0). Fast (the codec's range 1) is
+// where it shows most; Good (0) decodes far slower than it hashes.
+void BM_UnpackChecksum(benchmark::State& state)
+{
+    const auto mode = static_cast<zarvo::TCompressMode>(state.range(0));
+    zarvo::TMemoryStream packed = Packed(mode, true);
+    zarvo::Tlzrw1 c(nullptr);
+    c.SetVisible(false);
+    c.SetVerifyChecksum(state.range(1) != 0);
+    zarvo::TMemoryStream out;
+    out.SetSize(static_cast<std::int64_t>(Sample().size()));
+    for (auto _ : state) {
+        out.Seek(0, zarvo::TSeekOrigin::soBeginning);
+        packed.Seek(0, zarvo::TSeekOrigin::soBeginning);
+        c.SetStreams(&packed, &out);
+        benchmark::DoNotOptimize(c.Decompress());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Sample().size()));
+    state.SetLabel(std::string(mode == zarvo::TCompressMode::Fast ? "Fast" : "Good") +
+                   (state.range(1) ? ", checksum verified" : ", checksum skipped"));
+}
+
+// The same in file mode, file to file in $TMPDIR, as `zarvopak unpack` runs
+// it: the writes into the page cache take their share of the time too.
+void BM_UnpackChecksumFile(benchmark::State& state)
+{
+    const std::string dir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+    const std::string packedName = dir + "/zarvopak-bench-" + std::to_string(::getpid()) + ".ZarvoPak";
+    const std::string outName = dir + "/zarvopak-bench-" + std::to_string(::getpid()) + ".txt";
+    Packed(zarvo::TCompressMode::Fast, true).SaveToFile(packedName);
+    zarvo::Tlzrw1 c(nullptr);
+    c.SetVisible(false);
+    c.SetInputFile(packedName);
+    c.SetOutputFile(outName);
+    c.SetVerifyChecksum(state.range(0) != 0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(c.Decompress());
+    std::remove(packedName.c_str());
+    std::remove(outName.c_str());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Sample().size()));
+    state.SetLabel(state.range(0) ? "Fast, checksum verified" : "Fast, checksum skipped");
 }
 
 // The one-call API on the same data: the component plus a vector for the
@@ -132,5 +180,7 @@ void BM_ComponentCompressThreads(benchmark::State& state)
 BENCHMARK(BM_ComponentCompressThreads)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ComponentCompress)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComponentDecompress)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnpackChecksum)->Args({1, 0})->Args({1, 1})->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnpackChecksumFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneCallPack)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneCallUnpack)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);

@@ -3,7 +3,8 @@
 #   zarvopak    the tool, its compressed manual page and shell completions
 #   zarvopaker  the desktop program (src/app)
 #   lib         the shared library
-#   dev         headers, the .so link, pkg-config and CMake files
+#   dev         headers, the .so link, pkg-config and CMake files, examples
+#   python      the Python module (python/)
 # Installed programs carry no RUNPATH: the library lies in the system's own
 # directory. In the build tree they find it through the build RPATH.
 
@@ -39,23 +40,15 @@ install(TARGETS zarvopak_core EXPORT ZarvoPakTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT lib NAMELINK_COMPONENT dev
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
 
-# The public headers, installed as <zarvopak/...>. In the tree they include
-# one another as "component/LZRW1.h" and so on; the installed copies say
-# <zarvopak/component/LZRW1.h>, so no generic name such as "platform/Files.h"
-# lands on a user's include path. lzh.h loses the declarations of the codec's
-# inline templates, whose definitions stay inside the library.
+# The public headers, installed as <zarvopak/...>: the client surface only,
+# the C and C++ API and the two small headers it stands on (the mode and the
+# exceptions). The component, the codecs and the platform layer stay inside
+# the library. In the tree the headers include one another as "core/Mode.h"
+# and so on; the installed copies say <zarvopak/core/Mode.h>.
 set(ZP_PUBLIC_HEADERS
   zarvopak/zarvopak.h
-  component/LZRW1.h
-  component/PackedFormat.h
-  lzh/lzh.h
-  lzrw1kh/LZRW1KH.h
-  platform/Application.h
-  platform/Exception.h
-  platform/Files.h
-  platform/Panel.h
-  platform/Streams.h
-  platform/StringList.h)
+  core/Mode.h
+  platform/Exception.h)
 set(ZP_STAGED_INCLUDE ${PROJECT_BINARY_DIR}/include)
 set(ZP_HEADER_SOURCES "")
 foreach(h ${ZP_PUBLIC_HEADERS})
@@ -98,12 +91,17 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/ZarvoPakConfigVersion.cma
 install(FILES ${PROJECT_BINARY_DIR}/ZarvoPakConfig.cmake ${PROJECT_BINARY_DIR}/ZarvoPakConfigVersion.cmake
   DESTINATION ${ZP_CMAKE_DIR} COMPONENT dev)
 
+# The examples in C, C++ and Python, with the CMake project that builds them.
+install(FILES ${PROJECT_SOURCE_DIR}/examples/CMakeLists.txt ${PROJECT_SOURCE_DIR}/examples/pack_in_memory.cpp
+              ${PROJECT_SOURCE_DIR}/examples/pack_c.c ${PROJECT_SOURCE_DIR}/examples/read_packed.py
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/libzarvopak-dev/examples COMPONENT dev)
+
 # --- Licence and history, beside each package's files ----------------------
 configure_file(${ZP_DOCS_SOURCE}/changelog.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
 zp_gzip(${PROJECT_BINARY_DIR}/changelog ${PROJECT_BINARY_DIR}/changelog.Debian.gz)
 add_custom_target(zarvopak_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/changelog.Debian.gz)
-set(ZP_DOC_PACKAGES zarvopak ${ZP_LIB_PACKAGE} libzarvopak-dev)
-set(ZP_DOC_COMPONENTS zarvopak lib dev)
+set(ZP_DOC_PACKAGES zarvopak ${ZP_LIB_PACKAGE} libzarvopak-dev python3-zarvopak)
+set(ZP_DOC_COMPONENTS zarvopak lib dev python)
 if(TARGET ZarvoPaker)
   list(APPEND ZP_DOC_PACKAGES zarvopaker)
   list(APPEND ZP_DOC_COMPONENTS zarvopaker)

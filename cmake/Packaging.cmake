@@ -3,7 +3,8 @@
 #   zarvopak             the tool                     depends on libzarvopak<N>
 #   zarvopaker           the window                   depends on libzarvopak<N>, Qt
 #   libzarvopak<N>       the shared library
-#   libzarvopak-dev      headers, .so, pkg-config, CMake package
+#   libzarvopak-dev      headers, .so, pkg-config, CMake package, examples
+#   python3-zarvopak     the Python module           depends on libzarvopak<N>
 # <N> is the SONAME's version (src/CMakeLists.txt).
 set(CPACK_PACKAGE_NAME zarvopak)
 set(CPACK_PACKAGE_VENDOR "ZarvoPak developers")
@@ -63,8 +64,21 @@ set(CPACK_DEBIAN_DEV_PACKAGE_NAME libzarvopak-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "${ZP_DEB_LIB_DEPENDS}")
 set(CPACK_COMPONENT_DEV_DESCRIPTION "packer for text files, development files
-Headers (<zarvopak/zarvopak.h> and the rest), the library link, the
-pkg-config file zarvopak.pc and the CMake package ZarvoPak (target
-ZarvoPak::core) for programs that use libzarvopak.")
+Headers (<zarvopak/zarvopak.h>: the C API and the C++ API), the library
+link, the pkg-config file zarvopak.pc, the CMake package ZarvoPak (target
+ZarvoPak::core) and examples in C, C++ and Python for programs that use
+libzarvopak.")
+
+# Pure Python over the library through ctypes: one package for every
+# architecture, tied to the library's exact version.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-zarvopak)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3:any, ${ZP_DEB_LIB_DEPENDS}")
+set(CPACK_COMPONENT_PYTHON_DESCRIPTION "packer for text files, Python module
+The module zarvopak packs and unpacks .ZarvoPak data in memory
+(zarvopak.pack, zarvopak.unpack) and opens .ZarvoPak files as binary file
+objects (zarvopak.open), reading them in bounded memory, over the shared
+library libzarvopak.")
 
 include(CPack)

@@ -20,12 +20,20 @@ function(run what)
 endfunction()
 
 run("install" ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}")
-foreach(file bin/zarvopak include/zarvopak/zarvopak.h include/zarvopak/component/LZRW1.h
-             include/zarvopak/platform/Streams.h include/zarvopak/lzh/lzh.h include/zarvopak/lzrw1kh/LZRW1KH.h
+foreach(file bin/zarvopak include/zarvopak/zarvopak.h include/zarvopak/core/Mode.h
+             include/zarvopak/platform/Exception.h
              ${LIBDIR}/pkgconfig/zarvopak.pc ${LIBDIR}/cmake/ZarvoPak/ZarvoPakConfig.cmake
              share/man/man1/zarvopak.1.gz)
   if(NOT EXISTS "${prefix}/${file}")
     message(FATAL_ERROR "not installed: ${file}")
+  endif()
+endforeach()
+
+# Only the client surface: no panel, no message pump, no codec internals.
+foreach(file include/zarvopak/component/LZRW1.h include/zarvopak/platform/Panel.h
+             include/zarvopak/platform/Application.h include/zarvopak/lzh/lzh.h)
+  if(EXISTS "${prefix}/${file}")
+    message(FATAL_ERROR "installed, but internal: ${file}")
   endif()
 endforeach()
 

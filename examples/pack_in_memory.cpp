@@ -5,7 +5,7 @@
 //                                    the packed bytes to PACKED if named
 //
 // Build against an installed library with either of
-//   g++ pack_in_memory.cpp $(pkg-config --cflags --libs zarvopak)
+//   g++ -std=c++20 pack_in_memory.cpp $(pkg-config --cflags --libs zarvopak)
 //   find_package(ZarvoPak) and target_link_libraries(... ZarvoPak::core)
 #include <zarvopak/zarvopak.h>
 
@@ -28,9 +28,9 @@ int main(int argc, char** argv)
     const std::vector<std::uint8_t> data(text.begin(), text.end());
 
     try {
-        const std::vector<std::uint8_t> packed = zarvo::Pack(data); // LZH, as `zarvopak pack` writes
+        const std::vector<std::uint8_t> packed = zarvo::Pack(text); // LZH, as `zarvopak pack` writes
         const std::vector<std::uint8_t> back = zarvo::Unpack(packed);
-        std::printf("%zu -> %zu bytes, %s\n", data.size(), packed.size(), zarvo::CodecName(zarvo::ReadPackedHeader(packed).Magic));
+        std::printf("%zu -> %zu bytes, %s\n", data.size(), packed.size(), packed[0] == 'W' ? "LZRW1/KH" : "LZH");
         if (back != data) {
             std::fprintf(stderr, "pack_in_memory: the unpacked bytes differ\n");
             return 1;

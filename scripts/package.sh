@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Debian packages in build/ and checks them with lintian:
-#   zarvopak, zarvopaker, libzarvopak<N>, libzarvopak-dev
+#   zarvopak, zarvopaker, libzarvopak<N>, libzarvopak-dev, python3-zarvopak
 # Fails when lintian reports an error; its warnings are printed.
 #   scripts/package.sh
 set -euo pipefail
@@ -13,7 +13,7 @@ rm -f ./*.deb
 cpack -G DEB | grep -E 'generated|Error' || true
 shopt -s nullglob
 debs=(./*.deb)
-[ "${#debs[@]}" -eq 4 ] || { echo "package.sh: expected 4 packages, got ${#debs[@]}" >&2; exit 1; }
+[ "${#debs[@]}" -eq 5 ] || { echo "package.sh: expected 5 packages, got ${#debs[@]}" >&2; exit 1; }
 for deb in "${debs[@]}"; do
     dpkg-deb --field "$deb" Package Version Depends
     echo

@@ -15,15 +15,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bin=$PWD/build/bin/ZarvoPaker
-cli=$PWD/build/bin/zarvopak
-doc=$PWD/doc
-for f in "$bin" "$cli"; do
-  [ -x "$f" ] || { echo "No $f: build first (cmake --preset release && cmake --build build)" >&2; exit 1; }
-done
-for tool in xvfb-run xdotool import convert xwininfo; do
-  command -v "$tool" >/dev/null || { echo "Missing $tool (packages xvfb, xdotool, imagemagick, x11-utils)" >&2; exit 1; }
-done
+. scripts/window-common.sh xvfb-run xdotool import convert xwininfo
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -53,7 +45,7 @@ xvfb-run -a -s '-screen 0 1024x768x24 -nolisten tcp' bash -eu -c '
 
   # 1. Pack through the dialog: the first toolbar button, then a typed name.
   "$bin" & pid=$!
-  win=$(window "^ZarvoPaker ") || { stop $pid; exit 1; }
+  win=$(window "ZarvoPaker     www") || { stop $pid; exit 1; }
   sleep 0.5
   xdotool mousemove --window "$win" 14 34 click 1
   dialog=$(window "^Otw") || { stop $pid; exit 1; }
@@ -69,7 +61,7 @@ xvfb-run -a -s '-screen 0 1024x768x24 -nolisten tcp' bash -eu -c '
 
   # 2. Read it back: the packed file named on the command line; then F1.
   "$bin" "$work/przyklad.ZarvoPak" & pid=$!
-  win=$(window "^ZarvoPaker ") || { stop $pid; exit 1; }
+  win=$(window "ZarvoPaker     www") || { stop $pid; exit 1; }
   sleep 1
   import -window "$win" "$work/shot.png"
   convert "$work/shot.png" -strip -colors 128 "PNG8:$doc/screenshot.png"

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStringList>
 
 namespace zarvo {
@@ -34,6 +36,36 @@ std::string ChangeFileExt(const std::string& name, const std::string& ext)
     return name.substr(0, dot) + ext;
 }
 
+void FitDialogOnScreen(QWidget& dialog, const QWidget* parent)
+{
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // The dialog's frame is not known before it shows: the parent's stands
+    // in for it, or a title bar's worth when the parent has none yet.
+    QMargins frame(4, 24, 4, 4);
+    if (parent && parent->isVisible() && parent->frameGeometry() != parent->geometry()) {
+        const QRect outer = parent->frameGeometry();
+        const QRect inner = parent->geometry();
+        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    }
+    const QRect screenArea = screen->availableGeometry();
+    const QSize room = screenArea.marginsRemoved(frame).size();
+    const QSize wanted = dialog.sizeHint().expandedTo(dialog.size());
+    if (wanted.width() <= room.width() && wanted.height() <= room.height())
+        return;
+    // Smaller than its layout would like, on a small screen: its parts
+    // squeeze rather than its buttons leaving the screen.
+    dialog.setMinimumSize(QSize(1, 1).expandedTo(dialog.minimumSize().boundedTo(room)));
+    const QSize size = wanted.boundedTo(room);
+    dialog.resize(size);
+    // A window's position is its frame's.
+    const QSize outer = size.grownBy(frame);
+    dialog.move(screenArea.left() + (screenArea.width() - outer.width()) / 2,
+                screenArea.top() + (screenArea.height() - outer.height()) / 2);
+}
+
 QString TFileDialog::QtFilter(const std::string& filter)
 {
     const QStringList parts = QString::fromStdString(filter).split(QChar(u'|'));
@@ -52,10 +84,14 @@ std::optional<std::string> TFileDialog::QtChooser(const TFileDialog& dialog)
     box.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     // A typed name need not exist: the command tells what is wrong with it.
     box.setFileMode(QFileDialog::AnyFile);
+    // The command asks before it replaces a file, for a name completed
+    // with the default extension too.
+    box.setOption(QFileDialog::DontConfirmOverwrite);
     box.setNameFilter(QtFilter(dialog.Filter));
     box.setDirectory(FromFileName(dialog.InitialDir));
     if (!dialog.FileName.empty())
         box.selectFile(FromFileName(dialog.FileName));
+    FitDialogOnScreen(box, dialog.Parent());
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
         return std::nullopt;
     return ToFileName(box.selectedFiles().constFirst());

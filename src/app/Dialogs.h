@@ -55,6 +55,10 @@ private:
     TFileChooser FChooser;
 };
 
+// Makes a dialog no larger than the free area of its parent's screen, frame
+// included, and centres it there when it had to shrink.
+void FitDialogOnScreen(QWidget& dialog, const QWidget* parent);
+
 // File names are bytes; Qt shows them in the locale's encoding.
 QString FromFileName(const std::string& name);
 std::string ToFileName(const QString& name);

@@ -124,8 +124,8 @@ QStringList DisplayLines(const TStringList& list)
     return lines;
 }
 
-void ForEachShownPiece(const TStringList& list, TTextEncoding encoding, qsizetype pieceSize,
-                       const std::function<void(const QString& piece)>& take)
+std::int64_t ForEachShownPiece(const TStringList& list, TTextEncoding encoding, qsizetype pieceSize,
+                               const std::function<void(const QString& piece)>& take, qsizetype longestLine)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
     QString piece;
@@ -135,9 +135,10 @@ void ForEachShownPiece(const TStringList& list, TTextEncoding encoding, qsizetyp
         piece.resize(0); // keeps its room for the next piece
     };
     bool first = true;
-    for (const auto& line : list.Lines()) {
+    // One shown line: `bytes` of a line, at most longestLine of them.
+    auto append = [&](std::string_view bytes) {
         // Neither character set gives more UTF-16 units than bytes.
-        const qsizetype room = static_cast<qsizetype>(line.size()) + 1;
+        const qsizetype room = static_cast<qsizetype>(bytes.size()) + 1;
         if (!piece.isEmpty() && piece.size() + room > pieceSize)
             flush();
         const qsizetype at = piece.size();
@@ -147,17 +148,37 @@ void ForEachShownPiece(const TStringList& list, TTextEncoding encoding, qsizetyp
             *out++ = QChar(u'\n');
         first = false;
         if (encoding == TTextEncoding::Utf8) {
-            out = utf8.appendToBuffer(out, QByteArrayView(line.data(), static_cast<qsizetype>(line.size())));
+            out = utf8.appendToBuffer(out, QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
         } else {
-            for (const char ch : line) {
+            for (const char ch : bytes) {
                 const auto b = static_cast<unsigned char>(ch);
                 *out++ = QChar(b < 0x80 ? char16_t(b) : Cp1250High[b - 0x80]);
             }
         }
         piece.truncate(out - piece.constData());
+    };
+    std::int64_t broken = 0;
+    for (const auto& line : list.Lines()) {
+        std::string_view rest(line);
+        if (longestLine <= 0 || static_cast<qsizetype>(rest.size()) <= longestLine) {
+            append(rest);
+            continue;
+        }
+        ++broken;
+        while (static_cast<qsizetype>(rest.size()) > longestLine) {
+            std::size_t cut = static_cast<std::size_t>(longestLine);
+            // A UTF-8 character stays whole: cut before its first byte.
+            if (encoding == TTextEncoding::Utf8)
+                for (int back = 0; back < 3 && cut > 1 && (static_cast<unsigned char>(rest[cut]) & 0xC0) == 0x80; ++back)
+                    --cut;
+            append(rest.substr(0, cut));
+            rest.remove_prefix(cut);
+        }
+        append(rest);
     }
     if (!piece.isEmpty())
         flush();
+    return broken;
 }
 
 QString ShownText(const TStringList& list, TTextEncoding encoding)

@@ -37,9 +37,12 @@ QStringList DisplayLines(const TStringList& list);
 QString ShownText(const TStringList& list, TTextEncoding encoding);
 // The same text handed over in pieces of about `pieceSize` UTF-16 units (a
 // longer line makes a longer piece), so that the text area can take a large
-// text without a whole second copy beside its own.
-void ForEachShownPiece(const TStringList& list, TTextEncoding encoding, qsizetype pieceSize,
-                       const std::function<void(const QString& piece)>& take);
+// text without a whole second copy beside its own. A line of more than
+// `longestLine` bytes (when that is above 0) is shown broken into lines of
+// at most that many, cut between characters; the result counts the lines so
+// broken.
+std::int64_t ForEachShownPiece(const TStringList& list, TTextEncoding encoding, qsizetype pieceSize,
+                               const std::function<void(const QString& piece)>& take, qsizetype longestLine = 0);
 
 // Text as shown turned back into bytes in the character set it was shown in;
 // the symbol for NUL becomes a zero byte again. Raises Exception naming the

@@ -116,4 +116,36 @@ void CheckLinesToShow(const std::string& fileName, std::string_view text, bool p
                     GroupedNumber(MaxShownLines), QString::fromUtf8(packing ? PackAdvice : UnpackAdvice)));
 }
 
+std::int64_t FirstNonTextByte(std::string_view text) noexcept
+{
+    // Bit c set: the control character c may stand in a text.
+    constexpr std::uint32_t TextControls = (1u << '\t') | (1u << '\n') | (1u << '\v') | (1u << '\f') |
+                                           (1u << '\r') | (1u << 0x08) | (1u << 0x1A) | (1u << 0x1B);
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (bytes[i] < 0x20 && !(TextControls >> bytes[i] & 1u))
+            return static_cast<std::int64_t>(i);
+    if (IsUtf8(text))
+        return -1;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned b = bytes[i];
+        if (b == 0x81 || b == 0x83 || b == 0x88 || b == 0x90 || b == 0x98)
+            return static_cast<std::int64_t>(i);
+    }
+    return -1;
+}
+
+void CheckIsText(const std::string& fileName, std::string_view text)
+{
+    const std::int64_t at = FirstNonTextByte(text);
+    if (at < 0)
+        return;
+    const auto byte = static_cast<unsigned char>(text[static_cast<std::size_t>(at)]);
+    Refuse(QStringLiteral("Plik %1 nie jest plikiem tekstowym (bajt 0x%2 na pozycji %3). Okno pakuje tylko "
+                          "teksty, wiersz po wierszu z CR LF, więc taki plik po rozpakowaniu byłby inny. "
+                          "Dowolne bajty bez zmian pakuje polecenie „zarvopak pack”")
+               .arg(QuotedFileName(fileName), QString::number(byte, 16).toUpper().rightJustified(2, QChar(u'0')),
+                    GroupedNumber(at + 1)));
+}
+
 } // namespace zarvo

@@ -15,14 +15,18 @@
 
 namespace zarvo {
 
-// Measured with scripts/window-memory.sh (peak memory above the empty
-// window's 31 MiB): unpacking a text with lines of 130 bytes takes 4.5 bytes
-// per byte at 64 MiB, one with lines of 48 bytes 6.8 (9.1 at 16 MiB), and
-// packing that one 8.0; the shortest lines take about 180 bytes each. At
-// 64 MiB the window thus takes about 320 to 550 MB for an ordinary text, and
-// at most about 800 MB at both limits.
+// Measured with scripts/window-memory.sh (peak memory of the whole window,
+// the empty one taking 31 MiB): unpacking 64 MiB of text with lines of 48
+// bytes takes 481 MiB, one line of 64 MiB (shown in pieces of
+// MaxShownLineLength) 265 to 317 MiB; packing takes about 100 MiB more. The
+// shortest lines take about 180 bytes each, so at both limits the window
+// stays below 1 GB.
 inline constexpr std::int64_t MaxShownTextSize = std::int64_t{64} << 20;
 inline constexpr std::int64_t MaxShownLines = 2'000'000;
+// Lines longer than this many bytes are shown broken into lines of this
+// length, and the text is then read-only: Qt lays a line out whole, and one
+// of 64 MiB took gigabytes and minutes; pieces of this size stay quick.
+inline constexpr std::int64_t MaxShownLineLength = 16384;
 
 // A packed file of the largest text shown is never longer than this: the
 // codecs grow an incompressible text by far less.
@@ -40,6 +44,16 @@ void CheckLinesToShow(const std::string& fileName, std::string_view text, bool p
 // Lines as the string list splits them: CR LF, a lone CR or a lone LF ends
 // one, and a last line without an ending counts too.
 std::int64_t CountLines(std::string_view text) noexcept;
+
+// Where `text` shows it is no text, or -1: a zero byte, a control character
+// that no text holds (any below 32 but tab, line feed, vertical tab, form
+// feed, carriage return, backspace, Ctrl+Z and escape), or, in bytes that are
+// not valid UTF-8, one of the five bytes Windows-1250 leaves undefined. The
+// window packs lines, so any such file would come back changed.
+std::int64_t FirstNonTextByte(std::string_view text) noexcept;
+// Raises Exception with a Polish message that names the file, the byte and
+// "zarvopak pack" when FirstNonTextByte finds one.
+void CheckIsText(const std::string& fileName, std::string_view text);
 
 // "2 147 483 648 B (2,0 GiB)"
 QString SizeText(std::int64_t bytes);

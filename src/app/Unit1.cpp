@@ -1,7 +1,11 @@
 #include "app/Unit1.h"
 
+#include "app/ElidedLabel.h"
 #include "app/ErrorDisplay.h"
+#include "app/Questions.h"
+#include "app/Settings.h"
 #include "app/TextLimit.h"
+#include "platform/Application.h"
 #include "component/PackedFormat.h"
 #include "platform/Files.h"
 
@@ -9,13 +13,17 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QFont>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QAbstractTextDocumentLayout>
+#include <QSignalBlocker>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTextCursor>
@@ -101,17 +109,14 @@ namespace {
 // packer has no window of its own, so its captions would otherwise go unseen.
 class TProgressView : public IPanelView {
 public:
-    TProgressView(QLabel* label, QString prefix) : FLabel(label), FPrefix(std::move(prefix)) {}
+    TProgressView(TElidedLabel* label, QString prefix) : FLabel(label), FPrefix(std::move(prefix)) {}
 
-    void CaptionChanged(const std::string& caption) override
-    {
-        FLabel->setText(FPrefix + DisplayText(caption));
-    }
+    void CaptionChanged(const std::string& caption) override { FLabel->SetFullText(FPrefix + DisplayText(caption)); }
     void VisibleChanged(bool) override {}
     void RepaintNow() override { FLabel->repaint(); }
 
 private:
-    QLabel* FLabel;
+    TElidedLabel* FLabel;
     QString FPrefix;
 };
 
@@ -125,6 +130,31 @@ public:
 
 private:
     TCustomPanel& FPanel;
+};
+
+// Raised from the progress of a command the user cancelled; it unwinds the
+// command as any failure does, but is no error to show.
+struct TCancelled {};
+
+// Puts a dialog's settings back however the command ends.
+class TDialogSettings {
+public:
+    explicit TDialogSettings(TFileDialog& dialog)
+        : FDialog(dialog), FFilter(dialog.Filter), FDefaultExt(dialog.DefaultExt)
+    {
+    }
+    ~TDialogSettings()
+    {
+        FDialog.Filter = FFilter;
+        FDialog.DefaultExt = FDefaultExt;
+    }
+    TDialogSettings(const TDialogSettings&) = delete;
+    TDialogSettings& operator=(const TDialogSettings&) = delete;
+
+private:
+    TFileDialog& FDialog;
+    std::string FFilter;
+    std::string FDefaultExt;
 };
 
 // The packed size as a share of the text's, as the component counts it.
@@ -142,6 +172,9 @@ constexpr int FormHeight = 322;
 constexpr int ToolBarHeight = 29;
 constexpr int ButtonWidth = 23;
 constexpr int ButtonHeight = 25;
+// A window manager sets the frame some time after the window shows; it is
+// fitted in again when the frame changes within this time.
+constexpr int FrameSettleMs = 3000;
 
 // Polish plural of "plik" for a count: "1 plik", "3 pliki", "5 plików".
 QString FilesText(long long count)
@@ -161,6 +194,19 @@ int FileMode(const std::string& name)
 bool IsPackedFileName(const QString& name)
 {
     return name.endsWith(QStringLiteral(".ZarvoPak"), Qt::CaseInsensitive);
+}
+
+// Anything at the name, a dangling link included, would be replaced.
+bool SomethingAt(const std::string& name)
+{
+    struct stat st {};
+    return ::lstat(name.c_str(), &st) == 0;
+}
+
+std::string FolderOf(const std::string& name)
+{
+    const auto slash = name.rfind('/');
+    return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
 }
 
 } // namespace
@@ -192,9 +238,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     CreateToolBar();
     CreateMenus();
     CreateTextArea();
-    FStatusLabel = new QLabel(this);
-    FStatusLabel->setObjectName(QStringLiteral("StatusLabel"));
-    statusBar()->addWidget(FStatusLabel, 1);
+    CreateStatusBar();
 
     const QRect form(FormLeft, FormTop, FormWidth, FormHeight);
     const QRect placed = screen() ? FitToArea(form, screen()->availableGeometry()) : form;
@@ -204,6 +248,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     if (!Form1)
         Form1 = this;
     FormCreate();
+    UpdateRecentMenu();
+    UpdateActions();
 }
 
 TForm1::~TForm1()
@@ -245,32 +291,54 @@ void TForm1::CreateToolBar()
 void TForm1::CreateMenus()
 {
     // The hints stay the two words; the keys show in the status bar's tip
-    // and beside the menu's entries.
+    // and beside the menu's entries, and the menu's texts carry mnemonics.
+    FPackAction->setText(QStringLiteral("&Spakuj…"));
     FPackAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     FPackAction->setStatusTip(QStringLiteral("Spakuj plik tekstowy (Ctrl+P)"));
     // Ctrl+O too: showing a packed file is what opening means here.
+    FUnpackAction->setText(QStringLiteral("&Rozpakuj…"));
     FUnpackAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::CTRL | Qt::Key_O)});
     FUnpackAction->setStatusTip(QStringLiteral("Rozpakuj i pokaż plik .ZarvoPak (Ctrl+R, Ctrl+O)"));
 
-    FSaveAction = new QAction(QStringLiteral("Zapisz jako…"), this);
+    FUnpackToFileAction = new QAction(QStringLiteral("Rozpakuj &do pliku…"), this);
+    FUnpackToFileAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    FUnpackToFileAction->setStatusTip(
+        QStringLiteral("Rozpakuj plik .ZarvoPak do pliku, bajt w bajt jak „zarvopak unpack” (Ctrl+Shift+R)"));
+    connect(FUnpackToFileAction, &QAction::triggered, this, [this] { RunCommand(&TForm1::UnpackToFileClick); });
+
+    FSaveAction = new QAction(QStringLiteral("Zapisz &jako…"), this);
     FSaveAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     FSaveAction->setStatusTip(QStringLiteral("Zapisz pokazany tekst do pliku (Ctrl+S)"));
     connect(FSaveAction, &QAction::triggered, this, [this] { RunCommand(&TForm1::SaveAsClick); });
 
-    FCloseAction = new QAction(QStringLiteral("Zakończ"), this);
+    FCloseAction = new QAction(QStringLiteral("Za&kończ"), this);
     FCloseAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     FCloseAction->setStatusTip(QStringLiteral("Zamknij okno (Ctrl+Q)"));
     connect(FCloseAction, &QAction::triggered, this, &QWidget::close);
 
-    FAboutAction = new QAction(QStringLiteral("O programie"), this);
+    FAboutAction = new QAction(QStringLiteral("&O programie"), this);
     FAboutAction->setShortcut(QKeySequence(Qt::Key_F1));
     FAboutAction->setStatusTip(QStringLiteral("O programie (F1)"));
     connect(FAboutAction, &QAction::triggered, this, &TForm1::AboutClick);
 
+    // Esc while work runs; the key stays the text area's otherwise.
+    FCancelAction = new QAction(QStringLiteral("Przerwij"), this);
+    FCancelAction->setShortcut(QKeySequence(Qt::Key_Escape));
+    FCancelAction->setShortcutContext(Qt::WindowShortcut);
+    FCancelAction->setStatusTip(QStringLiteral("Przerwij trwającą pracę (Esc)"));
+    connect(FCancelAction, &QAction::triggered, this, [this] {
+        if (FBusy)
+            FCancelWanted = true;
+    });
+    addAction(FCancelAction);
+
     QMenu* file = menuBar()->addMenu(QStringLiteral("&Plik"));
     file->addAction(FPackAction);
     file->addAction(FUnpackAction);
+    file->addAction(FUnpackToFileAction);
     file->addAction(FSaveAction);
+    file->addSeparator();
+    FRecentMenu = file->addMenu(QStringLiteral("&Ostatnie pliki"));
     file->addSeparator();
     file->addAction(FCloseAction);
     QMenu* help = menuBar()->addMenu(QStringLiteral("Pomo&c"));
@@ -289,6 +357,32 @@ void TForm1::CreateTextArea()
     // text area's own.
     Memo1->viewport()->installEventFilter(this);
     setCentralWidget(Memo1);
+    ConnectDocument();
+}
+
+void TForm1::CreateStatusBar()
+{
+    FStatusLabel = new TElidedLabel(this);
+    FStatusLabel->setObjectName(QStringLiteral("StatusLabel"));
+    statusBar()->addWidget(FStatusLabel, 1);
+    FNoteLabel = new QLabel(this);
+    FNoteLabel->setObjectName(QStringLiteral("NoteLabel"));
+    FNoteLabel->hide();
+    statusBar()->addPermanentWidget(FNoteLabel);
+    FProgress = new QProgressBar(this);
+    FProgress->setObjectName(QStringLiteral("ProgressBar"));
+    FProgress->setRange(0, 1000);
+    FProgress->setTextVisible(false);
+    FProgress->setMaximumWidth(120);
+    FProgress->hide();
+    statusBar()->addPermanentWidget(FProgress);
+    FCancelButton = new QToolButton(this);
+    FCancelButton->setObjectName(QStringLiteral("CancelButton"));
+    FCancelButton->setText(QStringLiteral("Przerwij"));
+    FCancelButton->setToolTip(QStringLiteral("Przerwij trwającą pracę (Esc)"));
+    FCancelButton->hide();
+    connect(FCancelButton, &QToolButton::clicked, FCancelAction, &QAction::trigger);
+    statusBar()->addPermanentWidget(FCancelButton);
 }
 
 void TForm1::FormCreate()
@@ -306,15 +400,24 @@ void TForm1::FormClose()
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    // The text area and TextList stay until the running command has ended;
-    // RunCommand closes the window then.
+    // Closing during work cancels it; the text area and TextList stay until
+    // the command has ended, and RunCommand closes the window then.
     if (FBusy) {
         FCloseWanted = true;
+        FCancelWanted = true;
         event->ignore();
         return;
     }
-    if (!FClosed)
+    if (!FClosed) {
+        bool mayClose = false;
+        RunCommand([this, &mayClose] { mayClose = MayDiscardEdits(); });
+        if (!mayClose) {
+            event->ignore();
+            return;
+        }
         FormClose();
+        UpdateActions();
+    }
     event->accept();
 }
 
@@ -331,11 +434,23 @@ void TForm1::FitOnScreen()
     // The outer size counts the frame, which the window system tells only
     // once the window is shown.
     const QSize frame = frameGeometry().size() - size();
+    FFittedFrame = frame;
     const QRect area = screen() ? screen()->availableGeometry() : QRect();
     const QRect wanted(FormLeft, FormTop, FormWidth, FormHeight);
     const QRect outer = area.isEmpty() ? wanted : FitToArea(wanted, area);
-    resize(outer.size() - frame);
+    resize((outer.size() - frame).expandedTo(minimumSizeHint()));
     move(outer.topLeft());
+}
+
+void TForm1::RefitForFrame()
+{
+    // A window manager may add its frame after the first fit: fitted again
+    // then, so the frame and the status bar stay on the screen.
+    if (!FSized || !FShownAt.isValid() || FShownAt.elapsed() > FrameSettleMs ||
+        windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    if (frameGeometry().size() - size() != FFittedFrame)
+        FitOnScreen();
 }
 
 void TForm1::showEvent(QShowEvent* event)
@@ -344,7 +459,20 @@ void TForm1::showEvent(QShowEvent* event)
     if (FSized)
         return;
     FSized = true;
+    FShownAt.start();
     QTimer::singleShot(0, this, [this] { FitOnScreen(); });
+}
+
+void TForm1::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    RefitForFrame();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    RefitForFrame();
 }
 
 void TForm1::UpdateActions()
@@ -352,7 +480,40 @@ void TForm1::UpdateActions()
     const bool idle = !FBusy && !FClosed;
     FPackAction->setEnabled(idle);
     FUnpackAction->setEnabled(idle);
-    FSaveAction->setEnabled(idle);
+    FUnpackToFileAction->setEnabled(idle);
+    // Nothing shown, nothing to save: an empty file is no answer.
+    FSaveAction->setEnabled(idle && (FListShown || !Memo1->document()->isEmpty()));
+    FRecentMenu->setEnabled(idle && !FRecentMenu->isEmpty());
+    FCancelAction->setEnabled(FBusy);
+}
+
+void TForm1::UpdateTitle()
+{
+    const QString caption = QString::fromUtf8(MainCaption);
+    if (FShownSource.empty() && !Memo1->document()->isModified()) {
+        setWindowTitle(caption);
+        return;
+    }
+    const QString name =
+        FShownSource.empty() ? QStringLiteral("Bez nazwy") : QFileInfo(FromFileName(FShownSource)).fileName();
+    setWindowTitle(QStringLiteral("%1[*] – %2").arg(name, caption));
+}
+
+void TForm1::UpdateRecentMenu()
+{
+    FRecentMenu->clear();
+    int number = 0;
+    for (const std::string& name : RecentFiles()) {
+        const QString shown = FromFileName(name);
+        QAction* entry = FRecentMenu->addAction(
+            QStringLiteral("&%1 %2").arg(++number).arg(QFileInfo(shown).fileName().replace('&', "&&")));
+        entry->setStatusTip(shown);
+        entry->setToolTip(shown);
+        connect(entry, &QAction::triggered, this, [this, name] {
+            RunCommand([this, &name] { OpenFile(name); });
+        });
+    }
+    FRecentMenu->setEnabled(!FBusy && !FClosed && number > 0);
 }
 
 bool TForm1::RunCommand(void (TForm1::*handler)())
@@ -365,15 +526,37 @@ bool TForm1::RunCommand(const std::function<void()>& command)
     if (FBusy || FClosed)
         return false;
     FBusy = true;
+    FCancelWanted = false;
+    FCommandFile.clear();
+    FWork.start();
+    SetPhase(0, 1000);
+    // Nothing is typed into a text that is being replaced.
+    Memo1->setReadOnly(true);
     UpdateActions();
     std::exception_ptr error;
+    bool cancelled = false;
     try {
         command();
+    } catch (const TCancelled&) {
+        cancelled = true;
     } catch (...) {
         error = std::current_exception();
     }
+    FProgress->hide();
+    FCancelButton->hide();
+    Memo1->setReadOnly(FReadOnlyView);
+    if (cancelled) {
+        ShowStatus(FCommandFile.empty() ? QStringLiteral("Przerwano.")
+                                        : QStringLiteral("Przerwano: %1.").arg(QuotedFileName(FCommandFile)));
+    }
     if (error) {
-        ShowStatus(QStringLiteral("Błąd: ") + ErrorBoxText(ExceptionMessage(error)));
+        // The status bar names the file that failed, unless the message does.
+        const QString message = ErrorBoxText(ExceptionMessage(error));
+        const QString quoted = FCommandFile.empty() ? QString() : QuotedFileName(FCommandFile);
+        if (quoted.isEmpty() || message.contains(quoted))
+            ShowStatus(QStringLiteral("Błąd: ") + message);
+        else
+            ShowStatus(QStringLiteral("Błąd: %1: %2").arg(quoted, message));
         ShowException(this, error);
     }
     FBusy = false;
@@ -385,9 +568,29 @@ bool TForm1::RunCommand(const std::function<void()>& command)
     return true;
 }
 
+void TForm1::SetPhase(int from, int to)
+{
+    FPhaseFrom = from;
+    FPhaseTo = to;
+}
+
+void TForm1::Progress(std::int64_t done, std::int64_t total)
+{
+    if (FProgress->isHidden() && FWork.isValid() && FWork.elapsed() >= ProgressDelayMs) {
+        FProgress->show();
+        FCancelButton->show();
+    }
+    if (!FProgress->isHidden() && total > 0) {
+        const std::int64_t share = std::clamp<std::int64_t>(done, 0, total) * (FPhaseTo - FPhaseFrom) / total;
+        FProgress->setValue(FPhaseFrom + static_cast<int>(share));
+    }
+    if (FCancelWanted)
+        throw TCancelled{};
+}
+
 void TForm1::SetUpDialog(const char* filter, const char* defaultExt)
 {
-    OpenDialog1->InitialDir = ProgramDirectory();
+    OpenDialog1->InitialDir = StartFolder();
     OpenDialog1->Filter = filter;
     OpenDialog1->DefaultExt = defaultExt;
 }
@@ -395,26 +598,107 @@ void TForm1::SetUpDialog(const char* filter, const char* defaultExt)
 void TForm1::ShowLines(const TStringList& lines, const std::string& source)
 {
     FShownEncoding = ListEncoding(lines);
-    FShownSource = source;
+    std::int64_t total = 0;
+    for (const auto& line : lines.Lines())
+        total += static_cast<std::int64_t>(line.size()) + 1;
     // As setPlainText, but in pieces: the text area keeps its own copy of
     // the text, and a whole second one beside it would double the peak.
+    // The layout keeps quiet until the text is whole: told of every piece,
+    // the text area laid out a screen of lines again each time, minutes for
+    // long lines. Between pieces the window answers, and a cancel stops here.
     QTextDocument* document = Memo1->document();
+    FShowing = true;
     document->clear();
     document->setUndoRedoEnabled(false);
-    {
+    QAbstractTextDocumentLayout* layout = document->documentLayout();
+    std::int64_t broken = 0;
+    // Nor is it painted meanwhile: the text area would draw a layout that
+    // does not know the text yet.
+    QWidget* viewport = Memo1->viewport();
+    viewport->setUpdatesEnabled(false);
+    const std::unique_ptr<QWidget, void (*)(QWidget*)> paintAgain(viewport,
+                                                                  [](QWidget* w) { w->setUpdatesEnabled(true); });
+    try {
+        const QSignalBlocker quiet(layout);
         QTextCursor cursor(document);
-        cursor.beginEditBlock();
-        ForEachShownPiece(lines, FShownEncoding, 1 << 20, [&cursor](const QString& piece) { cursor.insertText(piece); });
-        cursor.endEditBlock();
+        std::int64_t done = 0;
+        broken = ForEachShownPiece(
+            lines, FShownEncoding, 1 << 20,
+            [&](const QString& piece) {
+                cursor.insertText(piece);
+                done += piece.size();
+                Application.ProcessMessages();
+                Progress(done, total);
+            },
+            MaxShownLineLength);
+    } catch (...) {
+        FShowing = false;
+        ClearShown();
+        throw;
     }
+    // Now the text area hears of the whole text at once.
+    emit layout->documentSizeChanged(layout->documentSize());
+    emit layout->update();
     document->setUndoRedoEnabled(true);
     document->setModified(false);
+    FShowing = false;
+    FShownSource = source;
+    SetBrokenLines(broken);
     Memo1->moveCursor(QTextCursor::Start);
+    UpdateTitle();
+    setWindowModified(false);
+}
+
+void TForm1::ConnectDocument()
+{
+    QTextDocument* document = Memo1->document();
+    connect(document, &QTextDocument::modificationChanged, this, [this](bool modified) {
+        if (FShowing)
+            return;
+        if (modified)
+            FListShown = false; // the lines shown are no longer TextList's
+        UpdateTitle();
+        setWindowModified(modified);
+    });
+    connect(document, &QTextDocument::contentsChanged, this, [this] {
+        if (!FShowing)
+            FSaveAction->setEnabled(!FBusy && !FClosed && (FListShown || !Memo1->document()->isEmpty()));
+    });
+}
+
+void TForm1::ClearShown()
+{
+    QTextDocument* document = Memo1->document();
+    FShowing = true;
+    document->clear();
+    document->setUndoRedoEnabled(true);
+    document->setModified(false);
+    FShowing = false;
+    FShownSource.clear();
+    FListShown = false;
+    SetBrokenLines(0);
+    UpdateTitle();
+    setWindowModified(false);
+}
+
+void TForm1::SetBrokenLines(std::int64_t count)
+{
+    // Lines shown in pieces can not be edited back into one: the text is
+    // only shown, and saved as it was read.
+    FReadOnlyView = count > 0;
+    Memo1->setReadOnly(FReadOnlyView || FBusy);
+    FNoteLabel->setVisible(count > 0);
+    if (count > 0) {
+        FNoteLabel->setText(QStringLiteral("Tylko do odczytu: wiersze dłuższe niż %1 B pokazano w częściach (%2)")
+                                .arg(GroupedNumber(MaxShownLineLength), LinesText(count)));
+        FNoteLabel->setToolTip(QStringLiteral("„Zapisz jako…” zapisuje je w całości, a „Rozpakuj do pliku…” "
+                                              "odtwarza plik bajt w bajt."));
+    }
 }
 
 void TForm1::ShowStatus(const QString& text)
 {
-    FStatusLabel->setText(text);
+    FStatusLabel->SetFullText(text);
 }
 
 QString TForm1::StatusText() const
@@ -422,45 +706,112 @@ QString TForm1::StatusText() const
     return FStatusLabel->text();
 }
 
+QString TForm1::NoteText() const
+{
+    return FNoteLabel->isHidden() ? QString() : FNoteLabel->text();
+}
+
+// ---------------------------------------------------------------- questions
+
+bool TForm1::MayReplace(const std::string& name, const QString& replacement)
+{
+    if (!SomethingAt(name))
+        return true;
+    return Ask(this, {QStringLiteral("Plik %1 już istnieje. Zastąpić go?").arg(QuotedFileName(name)),
+                      QStringLiteral("Zastąpi go %1, a jego obecnej zawartości nie da się odzyskać.").arg(replacement),
+                      QStringLiteral("Zastąp"), QString()}) == TAnswer::Yes;
+}
+
+bool TForm1::MayDiscardEdits()
+{
+    if (!Memo1->document()->isModified())
+        return true;
+    const QString name =
+        FShownSource.empty() ? QStringLiteral("Wpisany tekst") : QStringLiteral("Tekst %1").arg(QuotedFileName(FShownSource));
+    const TAnswer answer =
+        Ask(this, {QStringLiteral("%1 został zmieniony. Zapisać zmiany?").arg(name),
+                   QStringLiteral("Bez zapisu zmiany przepadną."), QStringLiteral("Zapisz…"),
+                   QStringLiteral("Odrzuć zmiany")});
+    if (answer == TAnswer::No)
+        return true;
+    if (answer == TAnswer::Cancel)
+        return false;
+    return SaveText();
+}
+
+// ---------------------------------------------------------------- commands
+
 void TForm1::ToolButton1Click()
 {
     SetUpDialog("Pliki tekstowe|*.txt", ".ZarvoPak");
     if (!OpenDialog1->Execute())
         return;
+    RememberFolder(OpenDialog1->FileName);
     PackFile(OpenDialog1->FileName);
 }
 
 void TForm1::PackFile(const std::string& chosen)
 {
+    FCommandFile = chosen;
     // Refused before anything changes or any memory is taken for it.
     CheckTextToPack(chosen);
 
-    FListShown = false;
     // The file is read twice on purpose: once for the text area, and once
     // into TextList, whose lines saved with CR LF are the packed bytes that
-    // packed files and their readers rely on.
-    Memo1->clear();
-    // Both reads count the lines before splitting them: each line shown
-    // costs memory of its own, however short.
-    auto load = [&chosen](TStringList& list) {
-        const std::vector<std::uint8_t> bytes = ReadWholeFile(chosen);
+    // packed files and their readers rely on. Both reads check what they
+    // read: each line shown costs memory of its own, however short, and
+    // only text comes back from its lines as it was.
+    auto check = [&chosen](const std::vector<std::uint8_t>& bytes) {
         const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        CheckIsText(chosen, text);
         CheckLinesToShow(chosen, text, true);
-        list.SetText(text);
     };
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = ReadWholeFile(chosen);
+    } catch (...) {
+        // A file that cannot be read leaves an empty text area, unless that
+        // would throw away what the user typed.
+        if (!Memo1->document()->isModified())
+            ClearShown();
+        throw;
+    }
+    check(bytes);
+
+    const std::string packedName = ChangeFileExt(chosen, ".ZarvoPak");
+    if (!MayReplace(packedName, QStringLiteral("spakowany plik %1").arg(QuotedFileName(chosen)))) {
+        ShowStatus(QStringLiteral("Nie spakowano %1: plik %2 już istnieje i został bez zmian.")
+                       .arg(QuotedFileName(chosen), QuotedFileName(packedName)));
+        return;
+    }
+    if (!MayDiscardEdits()) {
+        ShowStatus(QStringLiteral("Nie spakowano %1: zmieniony tekst został w oknie.").arg(QuotedFileName(chosen)));
+        return;
+    }
+
+    FListShown = false;
+    Memo1->clear();
+    SetPhase(0, 400);
     {
         TStringList shown;
-        load(shown);
+        shown.SetText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        std::vector<std::uint8_t>().swap(bytes);
         ShowLines(shown, chosen);
     }
     TextList->Clear();
-    load(*TextList);
+    {
+        const std::vector<std::uint8_t> again = ReadWholeFile(chosen);
+        check(again);
+        TextList->SetText(std::string_view(reinterpret_cast<const char*>(again.data()), again.size()));
+    }
     FListShown = true;
+    UpdateActions();
 
-    const std::string packedName = ChangeFileExt(chosen, ".ZarvoPak");
     TPaker paker(nullptr, packedName);
     TProgressView progress(FStatusLabel, QStringLiteral("Pakowanie %1: ").arg(QuotedFileName(chosen)));
     TViewAttachment attached(paker, progress);
+    SetPhase(400, 1000);
+    paker.SetOnProgress([this, &paker](const std::string&) { Progress(paker.BytesIn(), paker.FSrcStream->Size()); });
     // Sized at once: grown step by step, the stream would for a moment hold
     // its old bytes beside the new room.
     std::int64_t textBytes = 0;
@@ -471,6 +822,8 @@ void TForm1::PackFile(const std::string& chosen)
     TextList->SaveToStream(*paker.FSrcStream);
     // The packed file keeps the text's permissions: a private text stays private.
     paker.Pack(FileMode(chosen));
+    RememberFile(chosen);
+    UpdateRecentMenu();
 
     const long long textSize = paker.FSrcStream->Size();
     const long long packedSize = paker.FDstStream->Size();
@@ -484,14 +837,20 @@ void TForm1::ToolButton3Click()
     SetUpDialog("Pliki pakera Zarvo|*.ZarvoPak", ".txt");
     if (!OpenDialog1->Execute())
         return;
+    RememberFolder(OpenDialog1->FileName);
     UnpackFile(OpenDialog1->FileName);
 }
 
 void TForm1::UnpackFile(const std::string& name)
 {
+    FCommandFile = name;
     // The header tells the text's size: a text too large is refused before
     // the packed file is even read.
     CheckPackedToShow(name);
+    if (!MayDiscardEdits()) {
+        ShowStatus(QStringLiteral("Nie rozpakowano %1: zmieniony tekst został w oknie.").arg(QuotedFileName(name)));
+        return;
+    }
 
     long long packedSize = 0;
     long long textSize = 0;
@@ -499,6 +858,8 @@ void TForm1::UnpackFile(const std::string& name)
         TPaker paker(nullptr, name);
         TProgressView progress(FStatusLabel, QStringLiteral("Rozpakowywanie %1: ").arg(QuotedFileName(name)));
         TViewAttachment attached(paker, progress);
+        SetPhase(0, 500);
+        paker.SetOnProgress([this, &paker](const std::string&) { Progress(paker.BytesIn(), paker.FSrcStream->Size()); });
         FListShown = false;
         TextList->Clear();
         paker.Unpack(*TextList, [&name](std::string_view text) { CheckLinesToShow(name, text, false); });
@@ -506,12 +867,82 @@ void TForm1::UnpackFile(const std::string& name)
         textSize = paker.FDstStream->Size();
     } // the packed and unpacked bytes are given back before the text is shown
     Memo1->clear();
-    ShowLines(*TextList, name);
+    SetPhase(500, 1000);
+    try {
+        ShowLines(*TextList, name);
+    } catch (...) {
+        TextList->Clear();
+        throw;
+    }
     FListShown = true;
+    UpdateActions();
+    RememberFile(name);
+    UpdateRecentMenu();
 
     ShowStatus(QStringLiteral("Rozpakowano %1: %2 → %3%4, %5.")
                    .arg(QuotedFileName(name), BytesText(packedSize), BytesText(textSize), Ratio(packedSize, textSize),
                         LinesText(TextList->Count())));
+}
+
+void TForm1::OpenFile(const std::string& name)
+{
+    OpenDialog1->FileName = name;
+    if (!SomethingAt(name)) {
+        ForgetRecentFile(name);
+        UpdateRecentMenu();
+    }
+    if (IsPackedFileName(FromFileName(name)))
+        UnpackFile(name);
+    else
+        PackFile(name);
+}
+
+// ------------------------------------------------------- Rozpakuj do pliku…
+
+void TForm1::UnpackToFileClick()
+{
+    SetUpDialog("Pliki pakera Zarvo|*.ZarvoPak", ".txt");
+    if (!OpenDialog1->Execute())
+        return;
+    const std::string packed = OpenDialog1->FileName;
+    RememberFolder(packed);
+    FCommandFile = packed;
+    TDialogSettings restored(*SaveDialog1);
+    SaveDialog1->Filter = "Wszystkie pliki|*";
+    SaveDialog1->DefaultExt.clear();
+    SaveDialog1->InitialDir = FolderOf(packed);
+    SaveDialog1->FileName = UnpackedFileName(packed);
+    if (!SaveDialog1->Execute())
+        return;
+    RememberFolder(SaveDialog1->FileName);
+    UnpackFileTo(packed, SaveDialog1->FileName);
+}
+
+void TForm1::UnpackFileTo(const std::string& packed, const std::string& target)
+{
+    FCommandFile = packed;
+    if (!MayReplace(target, QStringLiteral("plik rozpakowany z %1").arg(QuotedFileName(packed)))) {
+        ShowStatus(QStringLiteral("Nie rozpakowano %1: plik %2 już istnieje i został bez zmian.")
+                       .arg(QuotedFileName(packed), QuotedFileName(target)));
+        return;
+    }
+    // File to file, as the command-line tool does: the bytes stream through
+    // and are never shown, so no size limit of the window applies; the
+    // output is written beside its name and renamed into place, and a
+    // failure or a cancel leaves nothing behind.
+    Tlzrw1 unpacker(nullptr);
+    unpacker.SetInputFile(packed);
+    unpacker.SetOutputFile(target);
+    const std::int64_t packedSize = FileLength(packed);
+    TProgressView progress(FStatusLabel, QStringLiteral("Rozpakowywanie %1: ").arg(QuotedFileName(packed)));
+    TViewAttachment attached(unpacker, progress);
+    unpacker.SetOnProgress([this, &unpacker, packedSize](const std::string&) { Progress(unpacker.BytesIn(), packedSize); });
+    unpacker.Decompress();
+    RememberFile(packed);
+    UpdateRecentMenu();
+    ShowStatus(QStringLiteral("Rozpakowano %1 do %2: %3 → %4.")
+                   .arg(QuotedFileName(packed), QuotedFileName(target), BytesText(packedSize),
+                        BytesText(unpacker.BytesOut())));
 }
 
 // ------------------------------------------------------------ Zapisz jako…
@@ -520,7 +951,7 @@ std::string TForm1::TextToSave() const
 {
     // Untouched, the text area shows TextList's lines: their bytes are saved
     // as they are, so nothing the view could not tell apart is lost.
-    if (FListShown && !Memo1->document()->isModified())
+    if (FListShown)
         return TextList->Text();
     const QString text = Memo1->toPlainText();
     if (text.isEmpty())
@@ -549,23 +980,44 @@ int TForm1::SavedFileMode() const
 
 void TForm1::SaveAsClick()
 {
+    SaveText();
+}
+
+bool TForm1::SaveText()
+{
     if (!FShownSource.empty()) {
-        const auto slash = FShownSource.rfind('/');
-        SaveDialog1->InitialDir = slash == std::string::npos ? std::string() : FShownSource.substr(0, slash + 1);
+        SaveDialog1->InitialDir = FolderOf(FShownSource);
         // An unpacked text is offered under the name the tool would give it.
         if (IsPackedFileName(FromFileName(FShownSource)))
             SaveDialog1->FileName = UnpackedFileName(FShownSource);
     } else {
-        SaveDialog1->InitialDir = ProgramDirectory();
+        SaveDialog1->InitialDir = StartFolder();
     }
     if (!SaveDialog1->Execute())
-        return;
+        return false;
     const std::string name = SaveDialog1->FileName;
+    FCommandFile = name;
+    RememberFolder(name);
+    // What cannot be saved is told before anything is asked.
+    Progress(0, 1);
     const std::string bytes = TextToSave();
+    Progress(1, 2);
+    if (!MayReplace(name, QStringLiteral("tekst z okna"))) {
+        ShowStatus(QStringLiteral("Nie zapisano: plik %1 już istnieje i został bez zmian.").arg(QuotedFileName(name)));
+        return false;
+    }
     WriteWholeFile(name, bytes.data(), bytes.size(), SavedFileMode());
+    // The window now holds the file just written.
+    FShownSource = name;
+    FShowing = true;
+    Memo1->document()->setModified(false);
+    FShowing = false;
+    UpdateTitle();
+    setWindowModified(false);
     const long long lines = bytes.empty() ? 0 : std::count(bytes.begin(), bytes.end(), '\n');
     ShowStatus(QStringLiteral("Zapisano %1: %2, %3.")
                    .arg(QuotedFileName(name), BytesText(static_cast<long long>(bytes.size())), LinesText(lines)));
+    return true;
 }
 
 // ------------------------------------------------------------- O programie
@@ -606,10 +1058,9 @@ bool TForm1::DropFiles(const QList<QUrl>& urls)
     FDropPending = true;
     // Answered first, run after: the program the files came from does not
     // wait for the command.
-    QTimer::singleShot(0, this, [this, name, count, packed = IsPackedFileName(path)] {
+    QTimer::singleShot(0, this, [this, name, count] {
         FDropPending = false;
-        OpenDialog1->FileName = name;
-        const bool ran = RunCommand([this, &name, packed] { packed ? UnpackFile(name) : PackFile(name); });
+        const bool ran = RunCommand([this, &name] { OpenFile(name); });
         if (ran && count > 1)
             ShowStatus(StatusText() + QStringLiteral(" Upuszczono %1, wzięto pierwszy: %2.")
                                           .arg(FilesText(count), QuotedFileName(name)));

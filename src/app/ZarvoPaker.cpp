@@ -1,14 +1,16 @@
 // The program's entry: the application object, the main window and the
 // message loop. A file named on the command line (as a file manager passes a
-// .ZarvoPak file) is unpacked as soon as the window shows.
+// .ZarvoPak file) is taken as soon as the window shows, as if dropped on it:
+// a .ZarvoPak file is unpacked, any other packed.
 #include "app/AppSetup.h"
 #include "app/Dialogs.h"
 #include "app/Unit1.h"
 #include "platform/Application.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QStringList>
-#include <QTimer>
+#include <QUrl>
 
 int main(int argc, char* argv[])
 {
@@ -20,13 +22,8 @@ int main(int argc, char* argv[])
     form.show();
 
     const QStringList args = QApplication::arguments();
-    if (args.size() > 1) {
-        const std::string name = zarvo::ToFileName(args.at(1));
-        QTimer::singleShot(0, &form, [&form, name] {
-            form.OpenDialog1->FileName = name;
-            form.RunCommand([&form, &name] { form.UnpackFile(name); });
-        });
-    }
+    if (args.size() > 1)
+        form.DropFiles({QUrl::fromLocalFile(QFileInfo(args.at(1)).absoluteFilePath())});
 
     const int result = QApplication::exec();
     zarvo::Application.SetMessagePump({});

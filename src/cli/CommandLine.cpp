@@ -251,6 +251,9 @@ void Apply(const TGiven& g, Options& o)
     case TOptionId::Json:
         o.Json = true;
         break;
+    case TOptionId::NoCheck:
+        o.Checksum = false;
+        break;
     case TOptionId::Verbose:
         o.Verbose = true;
         break;

@@ -362,6 +362,7 @@ void PackOne(const std::string& input, const std::string& output, const Options&
     TCliPacker packer;
     packer.SetCompressMode(o.Mode);
     packer.SetLevel(o.Level);
+    packer.SetWriteChecksum(o.Checksum);
     if (o.Threshold)
         packer.SetThreshold(*o.Threshold);
     packer.SetThreads(o.Threads);
@@ -401,9 +402,46 @@ struct Header {
     std::string Codec;
     std::int64_t Unpacked = 0;
     std::int64_t Packed = 0;
+    std::int32_t Streams = 0;
+    std::int32_t Verified = 0; // streams whose checksum matched
 };
 
-Header ReadHeader(const std::string& arg)
+// The header's bytes, already read, then the rest of the input.
+class TReplayStream final : public TStream {
+public:
+    TReplayStream(const std::uint8_t* head, std::int32_t count, TStream& rest)
+        : FHead(head, head + count), FRest(rest)
+    {
+    }
+
+    std::int32_t Read(void* buffer, std::int32_t count) override
+    {
+        auto* to = static_cast<std::uint8_t*>(buffer);
+        const auto n = static_cast<std::int32_t>(std::min<std::size_t>(FHead.size() - FAt, std::max(count, 0)));
+        std::memcpy(to, FHead.data() + FAt, static_cast<std::size_t>(n));
+        FAt += static_cast<std::size_t>(n);
+        if (n == count)
+            return n;
+        const std::int32_t more = FRest.Read(to + n, count - n);
+        return more < 0 ? (n > 0 ? n : more) : n + more;
+    }
+    std::int32_t Write(const void*, std::int32_t) override { return -1; }
+    // Only the current position can be had: the component asks no more.
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override
+    {
+        return offset == 0 && origin == TSeekOrigin::soCurrent ? 0 : -1;
+    }
+
+private:
+    std::vector<std::uint8_t> FHead;
+    std::size_t FAt = 0;
+    TStream& FRest;
+};
+
+// The header, checked first with plain words for what is no packed file at
+// all; then the whole input unpacked into nothing, which tells whether the
+// checksums match.
+Header Inspect(const std::string& arg, const Options& o)
 {
     StreamInput in = OpenStreamInput(arg, false);
     const std::string name = InputName(arg);
@@ -416,25 +454,26 @@ Header ReadHeader(const std::string& arg)
     if (status != THeaderStatus::Ok)
         throw FileError(name, HeaderStatusText(status));
 
+    TReplayStream whole(field, n, *in.Stream);
+    TNullStream nothing;
+    TCliPacker packer;
+    packer.SetThreads(o.Threads);
+    packer.UseStreams(whole, nothing);
+    packer.Decompress();
+
     Header h;
     h.Codec = CodecName(header.Magic);
-    h.Unpacked = header.Size;
-    if (in.Size >= 0) {
-        h.Packed = in.Size;
-    } else {
-        // A pipe: count what follows, a block at a time.
-        std::vector<std::uint8_t> block(1 << 16);
-        h.Packed = PackedHeaderSize;
-        for (;;) {
-            const std::int32_t got = in.Stream->Read(block.data(), static_cast<std::int32_t>(block.size()));
-            if (got < 0)
-                throw FileError(name, "cannot read it" + Reason(LastFileFailure().Error));
-            if (got == 0)
-                break;
-            h.Packed += got;
-        }
-    }
+    h.Unpacked = packer.BytesOut();
+    h.Packed = in.Size >= 0 ? in.Size : packer.BytesIn();
+    h.Streams = packer.StreamsRead();
+    h.Verified = packer.StreamsVerified();
     return h;
+}
+
+// info's word for what was checked.
+const char* CheckWord(const Header& h)
+{
+    return h.Verified == h.Streams ? "verified" : h.Verified == 0 ? "decoded" : "partly";
 }
 
 // Standard output was written through stdio: make sure it all got out.
@@ -504,11 +543,13 @@ int Test(const Options& o)
                 TProgressBar bar(packer, InputName(input), source.Size, ProgressWanted(o.Quiet));
                 unpacked = packer.Decompress();
             }
+            const std::string check = packer.CheckText();
             if (o.Verbose)
-                std::printf("%s: OK (%s, %lld -> %lld bytes)\n", InputName(input).c_str(), packer.CodecIn(),
-                            static_cast<long long>(packer.BytesIn()), static_cast<long long>(unpacked));
+                std::printf("%s: OK, %s (%s, %lld -> %lld bytes)\n", InputName(input).c_str(), check.c_str(),
+                            packer.CodecIn(), static_cast<long long>(packer.BytesIn()),
+                            static_cast<long long>(unpacked));
             else if (!o.Quiet)
-                std::printf("%s: OK\n", InputName(input).c_str());
+                std::printf("%s: OK, %s\n", InputName(input).c_str(), check.c_str());
             std::fflush(stdout);
         });
     }
@@ -520,16 +561,20 @@ int Info(const Options& o)
     bool ok = true;
     auto rows = nlohmann::json::array();
     if (!o.Json)
-        std::printf("%-9s %12s %12s %7s  %s\n", "codec", "unpacked", "packed", "ratio", "name");
+        std::printf("%-9s %12s %12s %7s  %-8s  %s\n", "codec", "unpacked", "packed", "ratio", "check", "name");
     for (const auto& input : o.Files) {
         std::string failure;
         Header h;
         try {
             if (Named(input).Directory())
                 throw FileError(input, "is a directory; give a file");
-            h = ReadHeader(input);
+            h = Inspect(input, o);
+        } catch (const Interrupted&) {
+            throw;
         } catch (const FileError& e) {
             failure = e.what();
+        } catch (const Exception& e) {
+            failure = ComponentFailure(e.Message(), input);
         }
         if (!failure.empty()) {
             ok = false;
@@ -546,10 +591,13 @@ int Info(const Options& o)
                             {"codec", h.Codec},
                             {"unpacked", h.Unpacked},
                             {"packed", h.Packed},
-                            {"ratio", ratio}});
+                            {"ratio", ratio},
+                            {"check", CheckWord(h)},
+                            {"streams", h.Streams}});
         } else {
-            std::printf("%-9s %12lld %12lld %7s  %s\n", h.Codec.c_str(), static_cast<long long>(h.Unpacked),
-                        static_cast<long long>(h.Packed), Percent(h.Packed, h.Unpacked).c_str(), input.c_str());
+            std::printf("%-9s %12lld %12lld %7s  %-8s  %s\n", h.Codec.c_str(), static_cast<long long>(h.Unpacked),
+                        static_cast<long long>(h.Packed), Percent(h.Packed, h.Unpacked).c_str(), CheckWord(h),
+                        input.c_str());
         }
     }
     // Names are bytes; JSON is UTF-8. Bytes that are not UTF-8 become

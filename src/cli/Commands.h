@@ -22,6 +22,7 @@ struct Options {
     std::optional<std::string> Output; // -o; "-" is standard output
     bool ToStdout = false;             // -c
     bool Force = false;
+    bool Checksum = true; // pack: write the checksum trailer
     bool Json = false;
     bool Verbose = false;
     bool Quiet = false;

@@ -38,6 +38,9 @@ constexpr std::array Options = {
     TOptionSpec{TOptionId::Threads, 'T', "threads", "N", nullptr, RunsComponent, None,
                 "use up to N threads (0 to 64; 0, the default, is one"
                 "\nper core); the output is the same for every N"},
+    TOptionSpec{TOptionId::NoCheck, '\0', "no-check", nullptr, nullptr, Bit(TCommand::Pack), None,
+                "leave out the checksum that unpacking verifies: the plain"
+                "\nformat, byte for byte as earlier releases wrote it"},
     TOptionSpec{TOptionId::Stdout, 'c', "stdout", nullptr, nullptr, PackUnpack, None,
                 "write every result to standard output"},
     TOptionSpec{TOptionId::Output, 'o', "output", "FILE", nullptr, PackUnpack, None,

@@ -52,6 +52,23 @@ public:
     // The codec of the last Compress or Decompress, as `info` names it.
     const char* CodecOut() const noexcept { return CodecName(FComponent.MagicOut()); }
     const char* CodecIn() const noexcept { return CodecName(FComponent.MagicIn()); }
+    // The last Decompress: the streams it read and those whose checksum
+    // matched.
+    std::int32_t StreamsRead() const noexcept { return FComponent.StreamsRead(); }
+    std::int32_t StreamsVerified() const noexcept { return FComponent.StreamsVerified(); }
+    // What the last Decompress checked, in words: "verified by its checksum",
+    // "decoded only (no checksum)", or how many of several streams had one.
+    std::string CheckText() const
+    {
+        const std::int32_t n = StreamsRead();
+        const std::int32_t v = StreamsVerified();
+        if (v == 0)
+            return "decoded only (no checksum)";
+        if (v == n)
+            return n == 1 ? "verified by its checksum" : "all " + std::to_string(n) + " streams verified by their checksums";
+        return std::to_string(v) + " of " + std::to_string(n) +
+               " streams verified by their checksums, the others decoded only";
+    }
 
     Tlzrw1& Component() noexcept { return FComponent; }
 

@@ -522,12 +522,13 @@ std::int32_t Tlzrw1::Decompress()
     FStreamsVerified = 0;
     std::int64_t produced = 0;
     std::int64_t start = 0; // where the stream at hand begins in the input
+    FStreamMagic = FMagicIn;
     for (;;) {
         FOutCount = BlockSize;
         FBytesOut = 0;
         FContentHash->Reset();
-        FHashOutput = true;
-        if (FMagicIn == MagicLzrw)
+        FHashOutput = FVerifyChecksum;
+        if (FStreamMagic == MagicLzrw)
             LzrwDecompress();
         else
             LzhDecompress();
@@ -586,16 +587,18 @@ bool Tlzrw1::ReadStreamEnd(std::int64_t start)
     // An LZH stream damaged near its end can decode on through its own
     // trailer and stop at the end of the input. Such a stream ends in what
     // reads as a trailer, which a sound one does by a chance of 2^-32.
-    if (got == 0 && FMagicIn == MagicLzh && at - start >= PayloadStart + std::int64_t{TrailerSize} &&
+    if (got == 0 && FStreamMagic == MagicLzh && at - start >= PayloadStart + std::int64_t{TrailerSize} &&
         GetLE32(FLastRaw) == TrailerTag)
         throw ELzrw1Exception(LzhTruncated);
     if (got == 4 && GetLE32(tail) == TrailerTag) {
         got += ReadTail(tail + 4, static_cast<std::int32_t>(TrailerSize) - 4);
         if (ParseAfterPayload({tail, static_cast<std::size_t>(got)}, hash) != TAfterPayload::Trailer)
             ThrowDamaged(ChecksumCut);
-        if (hash != FContentHash->Digest())
-            ThrowDamaged(ChecksumMismatch);
-        ++FStreamsVerified;
+        if (FVerifyChecksum) {
+            if (hash != FContentHash->Digest())
+                ThrowDamaged(ChecksumMismatch);
+            ++FStreamsVerified;
+        }
         // The LZH channel counted its read-ahead already.
         AddCount(FBytesIn, FRawIn - rawBefore);
         if (!FJoinStreams)
@@ -614,7 +617,7 @@ bool Tlzrw1::ReadStreamEnd(std::int64_t start)
     case TAfterPayload::End:
         return false;
     case TAfterPayload::Stream:
-        FMagicIn = GetLE32(tail);
+        FStreamMagic = GetLE32(tail);
         return true;
     default:
         ThrowDamaged("Lzrw1 decompression : the bytes at offset " + std::to_string(at) + " start no packed stream !");
@@ -636,7 +639,7 @@ void Tlzrw1::WritePackedItem(std::uint8_t* item)
 
 void Tlzrw1::LzrwCompress()
 {
-    if (FThreads > 1 && FInputSize > BlockSize && FInputSize >= FThreadedPackFrom) {
+    if (FThreadPolicy.ThreadsFor(core::TJob::Pack, TCompressMode::Fast, FLevel, FInputSize, FThreads) > 1) {
         LzrwCompressParallel();
         return;
     }
@@ -668,7 +671,7 @@ void Tlzrw1::LzrwDecompress()
     AddCount(FBytesIn, 4);
     const auto size = static_cast<std::int32_t>(GetLE32(field));
 
-    if (FThreads > 1 && size > BlockSize && size >= FThreadedUnpackFrom) {
+    if (FThreadPolicy.ThreadsFor(core::TJob::Unpack, TCompressMode::Fast, 1, size, FThreads) > 1) {
         LzrwDecompressParallel(size);
     } else {
         while (FOutCount == static_cast<std::uint32_t>(BlockSize)) {
@@ -784,11 +787,8 @@ void Tlzrw1::LzhCompress()
     LzhSource in(*this);
     LzhSink out(*this, INT64_MAX);
     std::int32_t count = 0;
-    // Small inputs are not worth starting threads for, and finders beyond
-    // the machine's cores would only take memory. The levels above 1 parse
-    // on the caller's thread, whatever Threads says.
-    const int threads = std::min<int>(FThreads, static_cast<int>(std::max(2u, std::thread::hardware_concurrency())));
-    if (FLevel == 1 && threads > 1 && FInputSize > BlockSize && FInputSize >= FThreadedPackFrom)
+    const int threads = FThreadPolicy.ThreadsFor(core::TJob::Pack, TCompressMode::Good, FLevel, FInputSize, FThreads);
+    if (threads > 1)
         lzh::EncodeParallel(*FLzh, in, out, count, threads);
     else
         LzhEncodeAtLevel(*FLzh, FLevel, in, out, count);

@@ -15,6 +15,8 @@
 // time per component; between operations it holds no buffer and no file.
 #pragma once
 
+#include "core/Core.h"
+#include "core/Mode.h"
 #include "lzh/lzh.h"
 #include "lzrw1kh/LZRW1KH.h"
 #include "platform/Exception.h"
@@ -33,12 +35,6 @@ namespace zarvo {
 
 class TContentHash;
 
-enum class TCompressMode : std::uint8_t { Good = 0, Fast = 1, Auto = 2 };
-
-ZARVO_DECLARE_EXCEPTION(ELzrw1Exception);
-
-inline constexpr std::uint32_t MagicLzrw = 0x4C5A5257; // "WRZL"
-inline constexpr std::uint32_t MagicLzh = 0x4C5A4821;  // "!HZL"
 inline constexpr std::int32_t IoBufferSize = 32784;    // 32768 and 16 spare bytes
 
 class Tlzrw1 : public TCustomPanel {
@@ -71,6 +67,10 @@ public:
     // reading a few chunks ahead.
     std::int32_t Threads() const noexcept { return FThreads; }
     void SetThreads(std::int32_t value) noexcept { FThreads = value; }
+    // What decides, from Threads, the mode, the level and the size, how many
+    // threads an operation takes (tests lower its sizes).
+    const core::TThreadPolicy& ThreadPolicy() const noexcept { return FThreadPolicy; }
+    void SetThreadPolicy(const core::TThreadPolicy& value) noexcept { FThreadPolicy = value; }
 
     // Packing effort within the mode, 1 to 9. Level 1, the default, is the
     // original packer byte for byte; higher levels search harder for smaller
@@ -101,6 +101,12 @@ public:
     bool JoinStreams() const noexcept { return FJoinStreams; }
     void SetJoinStreams(bool value) noexcept { FJoinStreams = value; }
 
+    // Decompress: hash the data and compare it with each trailer (true, the
+    // default). False skips trailers unchecked, as zstd -d --no-check does;
+    // it saves the hash, 3 to 4% of a Fast unpack in memory.
+    bool VerifyChecksum() const noexcept { return FVerifyChecksum; }
+    void SetVerifyChecksum(bool value) noexcept { FVerifyChecksum = value; }
+
     // Published methods. Compress returns the bytes written (header and
     // trailer included), Decompress the bytes produced.
     std::int32_t Compress();
@@ -109,7 +115,10 @@ public:
 
     // Stream mode without a descendant: the component reads `input` and
     // writes `output` from their current positions, and UseStream becomes
-    // true. Both stay the caller's and must outlive every operation that uses
+    // true. Both streams must give their position (Seek by 0 from the
+    // current one), and Compress takes the input's Size() for the header,
+    // so pipes and sockets do not serve here: the C API's stream contexts
+    // (<zarvopak/zarvopak.h>) take data in pieces from anywhere. Both stay the caller's and must outlive every operation that uses
     // them; a null stream makes the next operation fail with its "Failed to
     // initialize" message.
     void SetStreams(TStream* input, TStream* output) noexcept;
@@ -118,7 +127,8 @@ public:
 
     // Totals of the last operation, kept until the next one starts: bytes
     // consumed and produced (after Compress, BytesOut is its result), the
-    // magic that Decompress found and the one Compress wrote.
+    // magic that Decompress found (of the first stream) and the one Compress
+    // wrote.
     std::int32_t BytesIn() const noexcept { return FBytesIn; }
     std::int32_t BytesOut() const noexcept { return FBytesOut; }
     std::uint32_t MagicIn() const noexcept { return FMagicIn; }
@@ -167,7 +177,7 @@ protected:
     void LzhSkipEmptyPayload();
     // After the payload of the stream that began at `start`: checks the
     // trailer when one follows and, when joining streams, reads the next
-    // stream's magic into FMagicIn. True when another stream follows.
+    // stream's magic into FStreamMagic. True when another stream follows.
     bool ReadStreamEnd(std::int64_t start);
     // Up to count bytes behind a payload; a failed read raises CheckRead's error.
     std::int32_t ReadTail(std::uint8_t* buffer, std::int32_t count);
@@ -223,22 +233,17 @@ protected:
     std::uint16_t FLzhOutPos = 0;
     TLzhIOProc FLzhRead;
     TLzhIOProc FLzhWrite;
-    // Inputs smaller than these take one thread whatever Threads says: on a
-    // two-core machine, starting the threads and filling their buffers cost
-    // about what the threads save up to here. Expanding Fast blocks is so
-    // quick that it gains only on large streams.
-    std::int64_t FThreadedPackFrom = std::int64_t{1} << 20;
-    std::int64_t FThreadedUnpackFrom = std::int64_t{4} << 20;
-
 private:
     class Operation;
     class LzhSource;
     class LzhSink;
     std::string FOutTempName; // file mode: the output is written here, then renamed
     std::int32_t FThreads = 1;
+    core::TThreadPolicy FThreadPolicy;
     std::int32_t FLevel = 1;
     bool FWriteChecksum = false;
     bool FJoinStreams = false;
+    bool FVerifyChecksum = true;
     bool FHashInput = false;  // packing: ReadInput feeds FContentHash
     bool FHashOutput = false; // unpacking: WriteOutput feeds FContentHash
     std::unique_ptr<TContentHash> FContentHash;
@@ -246,6 +251,7 @@ private:
     std::size_t FPendingPos = 0;
     std::int64_t FRawIn = 0; // bytes the input gave in this operation
     std::uint8_t FLastRaw[12] = {}; // the last of them
+    std::uint32_t FStreamMagic = 0;  // of the stream being read; FMagicIn is the first's
     std::int32_t FStreamsRead = 0;
     std::int32_t FStreamsVerified = 0;
     TExisting FExistingOutput = TExisting::FollowAndReplace;

@@ -15,7 +15,7 @@ void Tlzrw1::LzrwCompressParallel()
     // Measured on 6.5 MB of text, on a machine busy with other work: two
     // threads took 1.06 times the CPU time of one, four 1.14 times, seven
     // 1.23 times.
-    const int threads = ThreadsFor(FInputSize, 4 * FThreadedPackFrom, FThreads);
+    const int threads = FThreadPolicy.ThreadsFor(core::TJob::Pack, TCompressMode::Fast, FLevel, FInputSize, FThreads);
     // One codec per thread (its hash table is scratch space); the caller's
     // thread, the last, packs with the component's own. They outlive the
     // pipeline, whose running jobs use them.
@@ -63,7 +63,7 @@ void Tlzrw1::LzrwDecompressParallel(std::int32_t size)
 {
     // Measured on 6.5 MB of text: two threads took 1.12 times the CPU time
     // of one, for a tenth less wall time.
-    const int threads = ThreadsFor(size, 2 * FThreadedUnpackFrom, FThreads);
+    const int threads = FThreadPolicy.ThreadsFor(core::TJob::Unpack, TCompressMode::Fast, 1, size, FThreads);
     TBlockPipeline pipeline(threads);
 
     // The items' length fields let the reader run ahead of the writer. Every

@@ -35,18 +35,6 @@ inline void AddCount(std::int32_t& counter, std::int64_t n)
     counter = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{counter} + n, INT32_MAX));
 }
 
-// How many threads pay off for Work bytes, Threads at most: one more for each
-// Share bytes. Each thread costs a fixed share of system time (its start and
-// end, the first touch of its buffers, caches filled anew on its core), and
-// each block handed between threads a wake-up and a trip through the caches;
-// with Share bytes a thread, what the threads cost beyond one stays within a
-// tenth of the work.
-inline int ThreadsFor(std::int64_t Work, std::int64_t Share, int Threads)
-{
-    const std::int64_t gain = Share > 0 ? Work / Share + 1 : Threads;
-    return static_cast<int>(std::clamp<std::int64_t>(gain, 1, std::min(Threads, MaxThreads)));
-}
-
 // One block in flight: what was read, what a worker made of it. The buffers
 // are not cleared: pages are touched only by the blocks that use them, and a
 // short block gets its bytes behind set when it is read.

@@ -11,7 +11,17 @@
 
 namespace zarvo {
 
+#if defined(ZARVO_XXH3_AVX2)
+namespace detail {
+void Xxh3UpdateAvx2(void* state, const void* data, std::size_t size) noexcept;
+}
+#endif
+
 namespace {
+
+#if defined(ZARVO_XXH3_AVX2)
+const bool HaveAvx2 = __builtin_cpu_supports("avx2");
+#endif
 
 std::uint32_t GetLE32(const std::uint8_t* p)
 {
@@ -40,8 +50,15 @@ void TContentHash::Reset() noexcept
 
 void TContentHash::Update(const void* data, std::size_t size) noexcept
 {
-    if (size != 0)
-        XXH3_64bits_update(&FState->s, data, size);
+    if (size == 0)
+        return;
+#if defined(ZARVO_XXH3_AVX2)
+    if (HaveAvx2) {
+        detail::Xxh3UpdateAvx2(&FState->s, data, size);
+        return;
+    }
+#endif
+    XXH3_64bits_update(&FState->s, data, size);
 }
 
 std::uint64_t TContentHash::Digest() const noexcept

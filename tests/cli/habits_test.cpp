@@ -91,7 +91,7 @@ void Listed(const Folder&, const RunResult& r)
 void Tested(const Folder&, const RunResult& r)
 {
     ASSERT_EQ(r.Status, 0) << Describe(r);
-    EXPECT_EQ(r.Out, "p.ZarvoPak: OK\n");
+    EXPECT_EQ(r.Out, "p.ZarvoPak: OK, verified by its checksum\n");
 }
 
 void UsageError(const Folder& f, const RunResult& r)

@@ -217,5 +217,5 @@ TEST(Usage, TheShortUsageShowsEveryOption)
             << option << " is missing from the usage:\n" << usage;
         ++seen;
     }
-    EXPECT_EQ(seen, 21);
+    EXPECT_EQ(seen, 22);
 }

@@ -226,13 +226,14 @@ TEST_F(SeveralFiles, TestReportsEachFile)
 {
     const RunResult r = Cli({"test", a, bad, c});
     EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Out, a + ": OK\n" + c + ": OK\n");
+    EXPECT_EQ(r.Out, a + ": OK, verified by its checksum\n" + c + ": OK, verified by its checksum\n");
     EXPECT_EQ(r.Err, "zarvopak: " + bad + ": Lzrw1 decompression : input stream contains no valid header !\n");
 
     const RunResult verbose = Cli({"test", "-v", a, c});
     EXPECT_EQ(verbose.Status, 0);
     const std::string packedA = std::to_string(ReadText(a).size());
-    EXPECT_TRUE(verbose.Out.starts_with(a + ": OK (LZRW1/KH, " + packedA + " -> 4227 bytes)\n")) << verbose.Out;
+    EXPECT_TRUE(verbose.Out.starts_with(a + ": OK, verified by its checksum (LZRW1/KH, " + packedA + " -> 4227 bytes)\n"))
+        << verbose.Out;
 
     const RunResult quiet = Cli({"test", "-q", a, bad, c});
     EXPECT_EQ(quiet.Status, 1);
@@ -281,9 +282,9 @@ TEST_F(SeveralFiles, InfoPrintsATableAndReportsTheBadFile)
     EXPECT_EQ(r.Err, "zarvopak: " + bad + ": is not a .ZarvoPak file (it begins with neither WRZL nor !HZL)\n");
     const std::string packedA = std::to_string(ReadText(a).size());
     const std::string packedC = std::to_string(ReadText(c).size());
-    EXPECT_TRUE(Like(r.Out, "codec *unpacked *packed *ratio  name\n"
-                            "LZRW1/KH *4227 *" + packedA + " *%d.%d%  " + a + "\n"
-                            "LZH *13286 *" + packedC + " *%d.%d%  " + c + "\n"))
+    EXPECT_TRUE(Like(r.Out, "codec *unpacked *packed *ratio  check     name\n"
+                            "LZRW1/KH *4227 *" + packedA + " *%d.%d%  verified  " + a + "\n"
+                            "LZH *13286 *" + packedC + " *%d.%d%  verified  " + c + "\n"))
         << r.Out;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/ErrorDisplay.h"
+#include "app/Questions.h"
 #include "component/LZRW1.h"
 #include "platform/Application.h"
 #include "platform/Streams.h"
@@ -15,6 +16,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <deque>
 #include <functional>
 #include <string>
 
@@ -83,6 +85,28 @@ struct TErrorRecorder {
         });
     }
     ~TErrorRecorder() { SetErrorDisplay({}); }
+};
+
+// Answers the window's questions from a queue instead of a person, and
+// records them; with the queue empty the answer is the safe one, Cancel.
+struct TQuestionRecorder {
+    QStringList texts; // each question's text and its informative text, joined by "\n"
+    QStringList buttons; // each question's buttons, joined by "|"
+    std::deque<TAnswer> answers;
+
+    TQuestionRecorder()
+    {
+        SetAsker([this](QWidget*, const TQuestion& q) {
+            texts.append(q.text + QStringLiteral("\n") + q.informative);
+            buttons.append(QStringList{q.yes, q.no, QStringLiteral("Anuluj")}.join(QChar(u'|')));
+            if (answers.empty())
+                return TAnswer::Cancel;
+            const TAnswer a = answers.front();
+            answers.pop_front();
+            return a;
+        });
+    }
+    ~TQuestionRecorder() { SetAsker({}); }
 };
 
 // Qt's event processing as the component's message pump, with an optional

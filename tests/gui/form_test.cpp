@@ -4,17 +4,25 @@
 #include "GuiSupport.h"
 
 #include "app/Display.h"
+#include "app/ElidedLabel.h"
 #include "app/TextLimit.h"
+#include "component/PackedFormat.h"
 #include "app/Unit1.h"
 #include "platform/Files.h"
 
 #include <QAction>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
 #include <QMessageBox>
+#include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -128,6 +136,9 @@ class FormTest : public QObject {
     std::vector<TDialogSeen> seen;
     // Every error box is recorded, so an unexpected one fails a test instead of hanging it.
     std::unique_ptr<TErrorRecorder> recorder;
+    // Every question too; unanswered ones get the safe answer, Cancel.
+    std::unique_ptr<TQuestionRecorder> questions;
+    QTemporaryDir settingsDir;
 
     QString path(const QString& name) const { return dir.filePath(name); }
     std::string file(const QString& name) const { return path(name).toStdString(); }
@@ -146,7 +157,12 @@ class FormTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { Application.Title = "ZarvoPaker"; }
+    void initTestCase()
+    {
+        Application.Title = "ZarvoPaker";
+        QVERIFY(settingsDir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    }
 
     void init()
     {
@@ -154,6 +170,8 @@ private slots:
         answers.clear();
         seen.clear();
         recorder = std::make_unique<TErrorRecorder>();
+        questions = std::make_unique<TQuestionRecorder>();
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "ZarvoPaker", "ZarvoPaker").clear();
         form = new TForm1;
         auto chooser = [this](const TFileDialog& d) -> std::optional<std::string> {
             seen.push_back({d.InitialDir, d.Filter, d.DefaultExt, d.FileName});
@@ -174,6 +192,7 @@ private slots:
         delete form;
         form = nullptr;
         recorder.reset();
+        questions.reset();
         QVERIFY(TextList == nullptr);
         for (const QString& name : Listing(dir.path()))
             QFile::remove(path(name));
@@ -281,8 +300,6 @@ private slots:
     {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("zero byte") << QByteArray("ab\0cd\r\nnext line\r\n", 18)
-                                   << QStringLiteral("ab\u2400cd\nnext line");
         QTest::newRow("windows-1250") << QByteArray("Za\xBF\xF3\xB3\xE6 g\xEA\x9Cl\xB9 ja\x9F\xF1\r\n")
                                       << QStringLiteral("Zażółć gęślą jaźń");
         QTest::newRow("utf-8") << QByteArray("Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\r\n") << QStringLiteral("Zażółć");
@@ -307,8 +324,11 @@ private slots:
     {
         WriteFile(path("r.txt"), "new\r\n");
         WriteFile(path("r.ZarvoPak"), std::string(10000, 'o'));
+        questions->answers = {TAnswer::Yes}; // "Zastąp"
         choose("r.txt");
         pack();
+        QCOMPARE(questions->texts.size(), 1);
+        QVERIFY(questions->texts[0].startsWith(QStringLiteral("Plik „r.ZarvoPak” już istnieje. Zastąpić go?")));
         QCOMPARE(ReadFile(path("r.ZarvoPak")), PackedBy("new\r\n", TCompressMode::Good));
         QCOMPARE(Listing(dir.path()), (QStringList{"r.ZarvoPak", "r.txt"}));
     }
@@ -345,6 +365,9 @@ private slots:
                                           << int(TCompressMode::Fast);
         QTest::newRow("good mode") << QByteArray("g1\r\ng2\r\n") << QStringList{"g1", "g2"}
                                    << int(TCompressMode::Good);
+        // Packed by another program: shown, the zero byte as its symbol.
+        QTest::newRow("zero byte") << QByteArray("ab\0cd\r\nnext line\r\n", 18)
+                                   << QStringList{QStringLiteral("ab\u2400cd"), "next line"} << int(TCompressMode::Good);
     }
     void unpackShowsTheLines()
     {
@@ -361,6 +384,9 @@ private slots:
         QCOMPARE(int(list().size()), int(lines.size()));
         QCOMPARE(Listing(dir.path()), QStringList{"u.ZarvoPak"}); // unpacking writes nothing
         QVERIFY(form->StatusText().startsWith(QStringLiteral("Rozpakowano „u.ZarvoPak”")));
+        // The lines hold the bytes unpacked, a zero byte included.
+        QCOMPARE(QByteArray::fromStdString(TextList->Count() ? (*TextList)[0] : std::string()),
+                 text.left(text.indexOf('\r') < 0 ? text.size() : text.indexOf('\r')).split('\n').value(0));
     }
 
     void unpackOfAnEmptyStreamEmptiesTheArea()
@@ -397,7 +423,8 @@ private slots:
         QCOMPARE(errors.texts, QStringList{shown});
         QCOMPARE(memo(), QStringLiteral("still here"));
         QCOMPARE(TextList->Count(), 0);
-        QCOMPARE(form->StatusText(), QStringLiteral("Błąd: ") + shown);
+        // The status bar names the file that failed.
+        QCOMPARE(form->StatusText(), QStringLiteral("Błąd: „bad.ZarvoPak”: ") + shown);
         // The program goes on: the next command works.
         WriteFile(path("good.ZarvoPak"), PackedBy("fine\r\n", TCompressMode::Fast));
         choose("good.ZarvoPak");
@@ -442,8 +469,9 @@ private slots:
 
     // -------------------------------------------------------------- dialog
 
-    // Both commands start the dialog in the program's folder with their own
-    // filter and extension, and offer the name chosen last.
+    // Both commands start the dialog in the folder used last (at first the
+    // program's folder, which the tests may write) with their own filter
+    // and extension, and offer the name chosen last.
     void dialogIsSetUpBeforeEveryUse()
     {
         WriteFile(path("a.txt"), "a\r\n");
@@ -454,9 +482,9 @@ private slots:
         cancel();
         pack();
         QCOMPARE(int(seen.size()), 3);
-        const std::string programDir = ProgramDirectory();
-        for (const auto& s : seen)
-            QCOMPARE(s.initialDir, programDir);
+        QCOMPARE(seen[0].initialDir, ProgramDirectory());
+        QCOMPARE(seen[1].initialDir, dir.path().toStdString() + "/");
+        QCOMPARE(seen[2].initialDir, dir.path().toStdString() + "/");
         QCOMPARE(seen[0].filter, std::string("Pliki tekstowe|*.txt"));
         QCOMPARE(seen[0].defaultExt, std::string(".ZarvoPak"));
         QCOMPARE(seen[0].fileName, std::string());
@@ -556,7 +584,8 @@ private slots:
     // ------------------------------------------------------------ re-entry
 
     // While a command runs inside the message pump, the other command and a
-    // second one of its kind are refused, and closing waits for its end.
+    // second one of its kind are refused, and closing cancels it: the window
+    // closes as soon as the command has stopped, leaving no packed file.
     void reentryIsRefusedWhileACommandRuns_data()
     {
         QTest::addColumn<bool>("packing");
@@ -572,6 +601,7 @@ private slots:
         WriteFile(path("other.ZarvoPak"), PackedBy("other\r\n", TCompressMode::Fast));
         choose(packing ? "big.txt" : "big.ZarvoPak");
         choose("other.ZarvoPak"); // would be taken by a second command
+        questions->answers = {TAnswer::Yes}; // packing replaces big.ZarvoPak
 
         int pumps = 0;
         bool enabledSeen = false;
@@ -598,15 +628,17 @@ private slots:
         QVERIFY(visibleAfterClose);
         QCOMPARE(int(seen.size()), 1); // the dialog was shown once
         QCOMPARE(errors.texts, QStringList{});
-        // The command ran to its end on the whole text, then the window closed.
+        // The command stopped, then the window closed: an unpacked text was
+        // never shown; a text to pack was shown whole (the close came while
+        // it was packed) but never written.
         QVERIFY(!form->isVisible());
         QVERIFY(TextList == nullptr);
         QStringList expected;
         for (const auto& line : TStringList::SplitLines(text))
             expected.append(QString::fromStdString(line));
-        QCOMPARE(memo(), expected.join('\n'));
-        if (packing)
-            QCOMPARE(ReadFile(path("big.ZarvoPak")), PackedBy(text, TCompressMode::Good));
+        QCOMPARE(memo(), packing ? expected.join('\n') : QString());
+        QCOMPARE(ReadFile(path("big.ZarvoPak")), PackedBy(text, TCompressMode::Fast));
+        QCOMPARE(Listing(dir.path()), (QStringList{"big.ZarvoPak", "big.txt", "other.ZarvoPak"}));
     }
 
     // Progress comes from the component's own captions, shown in the status bar.
@@ -714,7 +746,8 @@ private slots:
                  qPrintable(errors.texts[0]));
         QVERIFY(errors.texts[0].contains(QStringLiteral("„zarvopak cat”")));
         QCOMPARE(Listing(dir.path()), files);
-        QCOMPARE(packing ? memo().isEmpty() : memo() == QStringLiteral("still here"), true);
+        // Refused before anything changes, for either command.
+        QCOMPARE(memo(), QStringLiteral("still here"));
     }
 
     // At the limit a file is taken: it fails, if at all, for what it holds.
@@ -753,6 +786,7 @@ private slots:
         QVERIFY(::chmod(QFile::encodeName(path("m.txt")).constData(), mode_t(mode)) == 0);
         WriteFile(path("m.ZarvoPak"), "older, readable by all");
         QVERIFY(::chmod(QFile::encodeName(path("m.ZarvoPak")).constData(), 0644) == 0);
+        questions->answers = {TAnswer::Yes};
         choose("m.txt");
         pack();
         QCOMPARE(ReadFile(path("m.ZarvoPak")), PackedBy("tajne\r\n", TCompressMode::Good));
@@ -832,6 +866,7 @@ private slots:
             form->Memo1->setPlainText("typed");
         }
         WriteFile(path("out.txt"), "older and longer");
+        questions->answers = {TAnswer::Yes};
         const mode_t old = ::umask(mode_t(umask));
         choose("out.txt");
         form->SaveAction()->trigger();
@@ -895,6 +930,8 @@ private slots:
                 }
             }
         });
+        // Something shown, so that "Zapisz jako…" has a text to save.
+        form->Memo1->setPlainText("shown");
         poll.start();
         QTest::keyClick(form, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         poll.stop();
@@ -944,6 +981,7 @@ private slots:
         WriteFile(path("d.txt"), "z pliku\r\n");
         WriteFile(path("e.txt"), "inny\r\n");
         WriteFile(path(dropped[0].endsWith(".txt") ? "d.ZarvoPak" : dropped[0]), PackedBy("spakowany\r\n", TCompressMode::Fast));
+        questions->answers = {TAnswer::Yes}; // a dropped text replaces d.ZarvoPak
         QList<QUrl> urls;
         for (const QString& name : dropped)
             urls.append(QUrl::fromLocalFile(path(name)));
@@ -1004,6 +1042,503 @@ private slots:
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &plain, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(form->Memo1->viewport(), &enter);
         QVERIFY(enter.isAccepted());
+    }
+
+    // ------------------------------------------------- asking before replacing
+
+    // Spakuj, a drop, Zapisz jako… and Rozpakuj do pliku… ask before they
+    // replace a file; Cancel, the default, leaves it byte for byte.
+    void replacingAsksFirst_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("replace");
+        for (const char* how : {"pack", "drop", "save", "unpack to file"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, Zastąp").arg(how))) << how << true;
+            QTest::newRow(qPrintable(QStringLiteral("%1, Anuluj").arg(how))) << how << false;
+        }
+    }
+    void replacingAsksFirst()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, replace);
+        // raport.txt and raport.md both pack to raport.ZarvoPak.
+        WriteFile(path("raport.md"), "nowy\nbez CR");
+        const QString target = how == "save" ? "out.txt" : how == "unpack to file" ? "raport.md" : "raport.ZarvoPak";
+        const std::string older = how == "unpack to file" ? "stary" : PackedBy("z raport.txt\r\n", TCompressMode::Good);
+        if (how == "unpack to file")
+            WriteFile(path("raport.ZarvoPak"), PackedBy("nowy\nbez CR", TCompressMode::Good));
+        WriteFile(path(target), older);
+        form->Memo1->setPlainText("przed");
+        if (replace)
+            questions->answers = {TAnswer::Yes};
+        if (how == "pack") {
+            choose("raport.md");
+            pack();
+        } else if (how == "drop") {
+            QVERIFY(form->DropFiles({QUrl::fromLocalFile(path("raport.md"))}));
+            QTRY_VERIFY(!form->StatusText().isEmpty());
+        } else if (how == "save") {
+            choose("out.txt");
+            form->SaveAction()->trigger();
+        } else {
+            choose("raport.ZarvoPak");
+            choose("raport.md");
+            form->UnpackToFileAction()->trigger();
+        }
+        QCOMPARE(recorder->texts, QStringList{});
+        QCOMPARE(questions->texts.size(), 1);
+        QVERIFY2(questions->texts[0].startsWith(QStringLiteral("Plik „%1” już istnieje. Zastąpić go?").arg(target)),
+                 qPrintable(questions->texts[0]));
+        QCOMPARE(questions->buttons[0], QStringLiteral("Zastąp||Anuluj"));
+        const std::string replaced = how == "save"             ? std::string("przed\r\n")
+                                     : how == "unpack to file" ? std::string("nowy\nbez CR")
+                                                               : PackedBy("nowy\r\nbez CR\r\n", TCompressMode::Good);
+        QCOMPARE(ReadFile(path(target)), replace ? replaced : older);
+        QCOMPARE(Listing(dir.path()).size(), 2); // nothing else written
+        if (!replace) {
+            QCOMPARE(memo(), QStringLiteral("przed")); // declining changes nothing shown either
+            QVERIFY2(form->StatusText().startsWith(QStringLiteral("Nie ")), qPrintable(form->StatusText()));
+            QVERIFY(form->StatusText().contains(QStringLiteral("„%1” już istnieje").arg(target)));
+        }
+    }
+
+    // ------------------------------------------------------------ text only
+
+    // A file that is not text would come back changed from its CR LF lines:
+    // refused with a message naming the byte and "zarvopak pack", leaving no
+    // packed file and the text area as it was; texts with tabs, form feeds,
+    // escapes and Windows-1250 letters pack.
+    void onlyTextIsPacked_data()
+    {
+        QTest::addColumn<bool>("dropped");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("why"); // empty: packed
+        const QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 20);
+        QTest::newRow("png, typed in the dialog") << false << png << "bajt 0x00 na pozycji 9";
+        QTest::newRow("png, dropped") << true << png << "bajt 0x00 na pozycji 9";
+        QTest::newRow("a control byte") << false << QByteArray("abc\x01" "def\n") << "bajt 0x01 na pozycji 4";
+        QTest::newRow("neither UTF-8 nor Windows-1250") << true << QByteArray("za\xF3\xB3w \x81\r\n")
+                                                        << "bajt 0x81 na pozycji 7";
+        QTest::newRow("tab, form feed, escape, Windows-1250") << false << QByteArray("\tz\xB3y\f\x1b[0m\x08\x1a\r\n")
+                                                              << QString();
+    }
+    void onlyTextIsPacked()
+    {
+        QFETCH(bool, dropped);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, why);
+        WriteFile(path("obraz.png"), bytes.toStdString());
+        form->Memo1->setPlainText("przed");
+        if (dropped) {
+            QVERIFY(form->DropFiles({QUrl::fromLocalFile(path("obraz.png"))}));
+            QTRY_VERIFY(!form->StatusText().isEmpty());
+        } else {
+            choose("obraz.png");
+            pack();
+        }
+        QCOMPARE(questions->texts, QStringList{});
+        if (why.isEmpty()) {
+            QCOMPARE(recorder->texts, QStringList{});
+            QCOMPARE(ReadFile(path("obraz.ZarvoPak")), PackedBy(bytes.toStdString(), TCompressMode::Good));
+            return;
+        }
+        QCOMPARE(recorder->texts.size(), 1);
+        const QString text = recorder->texts[0];
+        QVERIFY2(text.startsWith(QStringLiteral("Plik „obraz.png” nie jest plikiem tekstowym (%1).").arg(why)),
+                 qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("„zarvopak pack”")));
+        QCOMPARE(Listing(dir.path()), QStringList{"obraz.png"});
+        QCOMPARE(memo(), QStringLiteral("przed"));
+        QCOMPARE(form->StatusText(), QStringLiteral("Błąd: ") + text);
+    }
+
+    // ------------------------------------------------------------ no lost edits
+
+    // The title names the file shown and marks typed changes; a close or a
+    // command that would drop them asks: Anuluj keeps all, "Odrzuć zmiany"
+    // goes on, "Zapisz…" saves first and then goes on.
+    void editsAreNotLost_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("answer");
+        for (const char* how : {"Ctrl+Q", "pack", "unpack"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, Anuluj").arg(how))) << how << int(TAnswer::Cancel);
+            QTest::newRow(qPrintable(QStringLiteral("%1, Odrzuć zmiany").arg(how))) << how << int(TAnswer::No);
+            QTest::newRow(qPrintable(QStringLiteral("%1, Zapisz").arg(how))) << how << int(TAnswer::Yes);
+        }
+    }
+    void editsAreNotLost()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, answer);
+        WriteFile(path("u.ZarvoPak"), PackedBy("jeden\r\n", TCompressMode::Good));
+        WriteFile(path("n.txt"), "inny\r\n");
+        WriteFile(path("v.ZarvoPak"), PackedBy("trzeci\r\n", TCompressMode::Fast));
+        choose("u.ZarvoPak");
+        unpack();
+        const QString caption = QString::fromUtf8(MainCaption);
+        QCOMPARE(form->windowTitle(), QStringLiteral("u.ZarvoPak[*] – ") + caption);
+        QVERIFY(!form->isWindowModified());
+        QTest::keyClicks(form->Memo1, "X");
+        QVERIFY(form->isWindowModified());
+
+        questions->answers = {TAnswer(answer)};
+        if (how != "Ctrl+Q")
+            choose(how == "pack" ? "n.txt" : "v.ZarvoPak");
+        if (answer == int(TAnswer::Yes))
+            choose("zapis.txt");
+        if (how == "Ctrl+Q")
+            QTest::keyClick(form, Qt::Key_Q, Qt::ControlModifier);
+        else
+            how == "pack" ? pack() : unpack();
+
+        QCOMPARE(recorder->texts, QStringList{});
+        QCOMPARE(questions->texts.size(), 1);
+        QVERIFY2(questions->texts[0].startsWith(QStringLiteral("Tekst „u.ZarvoPak” został zmieniony. Zapisać zmiany?")),
+                 qPrintable(questions->texts[0]));
+        QCOMPARE(questions->buttons[0], QStringLiteral("Zapisz…|Odrzuć zmiany|Anuluj"));
+        QCOMPARE(ReadFile(path("zapis.txt")), answer == int(TAnswer::Yes) ? std::string("Xjeden\r\n") : "<missing>");
+        if (answer == int(TAnswer::Cancel)) {
+            QVERIFY(form->isVisible());
+            QCOMPARE(memo(), QStringLiteral("Xjeden"));
+            QVERIFY(form->isWindowModified());
+            QVERIFY(!QFile::exists(path("n.ZarvoPak")));
+            return;
+        }
+        if (how == "Ctrl+Q") {
+            QVERIFY(!form->isVisible());
+            QVERIFY(TextList == nullptr);
+            return;
+        }
+        QCOMPARE(memo(), how == "pack" ? QStringLiteral("inny") : QStringLiteral("trzeci"));
+        QCOMPARE(form->windowTitle(), QStringLiteral("%1[*] – ").arg(how == "pack" ? "n.txt" : "v.ZarvoPak") + caption);
+        QVERIFY(!form->isWindowModified());
+    }
+
+    // After a failed command the window still names the file it shows, and
+    // the status bar the one that failed; a save makes the saved file the
+    // one shown.
+    void titleAndStatusNameTheirFiles()
+    {
+        WriteFile(path("u.ZarvoPak"), PackedBy("jeden\r\n", TCompressMode::Good));
+        WriteFile(path("zly.ZarvoPak"), "to nie jest spakowane");
+        choose("u.ZarvoPak");
+        unpack();
+        choose("zly.ZarvoPak");
+        unpack();
+        QVERIFY(form->windowTitle().startsWith(QStringLiteral("u.ZarvoPak[*] – ")));
+        QCOMPARE(memo(), QStringLiteral("jeden"));
+        QVERIFY2(form->StatusText().startsWith(QStringLiteral("Błąd: „zly.ZarvoPak”: Lzrw1 decompression")),
+                 qPrintable(form->StatusText()));
+        QTest::keyClicks(form->Memo1, "X");
+        QVERIFY(form->windowTitle().startsWith(QStringLiteral("u.ZarvoPak[*] – ")));
+        choose("kopia.txt");
+        form->SaveAction()->trigger();
+        QCOMPARE(ReadFile(path("kopia.txt")), std::string("Xjeden\r\n"));
+        QVERIFY(form->windowTitle().startsWith(QStringLiteral("kopia.txt[*] – ")));
+        QVERIFY(!form->isWindowModified());
+        QCOMPARE(form->ShownFile(), file("kopia.txt"));
+        // Typed into an empty window, the text has no name yet.
+        delete form;
+        form = new TForm1;
+        QTest::keyClicks(form->Memo1, "Y");
+        QCOMPARE(form->windowTitle(), QStringLiteral("Bez nazwy[*] – ") + QString::fromUtf8(MainCaption));
+        QVERIFY(form->isWindowModified());
+    }
+
+    // Nothing shown, nothing to save; a text shown, typed, or read from an
+    // empty file may be saved.
+    void saveAsNeedsSomethingShown()
+    {
+        QVERIFY(!form->SaveAction()->isEnabled());
+        QTest::keyClicks(form->Memo1, "a");
+        QVERIFY(form->SaveAction()->isEnabled());
+        QTest::keyClick(form->Memo1, Qt::Key_Backspace);
+        QVERIFY(!form->SaveAction()->isEnabled());
+        form->Memo1->document()->setModified(false);
+        WriteFile(path("e.ZarvoPak"), PackedBy("", TCompressMode::Fast));
+        choose("e.ZarvoPak");
+        unpack();
+        QVERIFY(form->SaveAction()->isEnabled());
+    }
+
+    // ------------------------------------------------------------ long lines
+
+    // A line longer than the view lays out quickly is shown in pieces cut
+    // between characters, with a note, read-only; packing and saving keep
+    // the line whole.
+    void longLinesAreShownInPieces_data() { bothCommands(); }
+    void longLinesAreShownInPieces()
+    {
+        QFETCH(bool, packing);
+        std::string line = "x";
+        for (int i = 0; i < 20000; ++i)
+            line += "\xC4\x85"; // ą: a cut at 16384 bytes would split one
+        const std::string text = line + "\r\nkrótki\r\n";
+        const QString name = packing ? "dlugi.txt" : "dlugi.ZarvoPak";
+        WriteFile(path(name), packing ? text : PackedBy(text, TCompressMode::Good));
+        choose(name);
+        packing ? pack() : unpack();
+        QCOMPARE(recorder->texts, QStringList{});
+        const QStringList shown = memo().split('\n');
+        QCOMPARE(shown.size(), 4); // 40001 bytes in pieces of at most 16384, then the short line
+        QCOMPARE(shown[0].size(), 1 + 8191);
+        QCOMPARE(shown.mid(0, 3).join(QString()), QString::fromUtf8(line));
+        QCOMPARE(shown[3], QStringLiteral("krótki"));
+        for (const QString& piece : shown)
+            QVERIFY(piece.toUtf8().size() <= MaxShownLineLength);
+        QVERIFY(form->Memo1->isReadOnly());
+        QVERIFY2(form->NoteText().startsWith(QStringLiteral("Tylko do odczytu")), qPrintable(form->NoteText()));
+        if (packing)
+            QCOMPARE(ReadFile(path("dlugi.ZarvoPak")), PackedBy(text, TCompressMode::Good));
+        choose("zapis.txt");
+        form->SaveAction()->trigger();
+        QCOMPARE(ReadFile(path("zapis.txt")), text);
+        // The next text with short lines is editable again.
+        WriteFile(path("k.txt"), "k\r\n");
+        choose("k.txt");
+        pack();
+        QVERIFY(!form->Memo1->isReadOnly());
+        QCOMPARE(form->NoteText(), QString());
+    }
+
+    // A text shown starts at its first line, at the top of the text area,
+    // and scrolls through all its lines.
+    void theTextShowsFromTheTop_data() { bothCommands(); }
+    void theTextShowsFromTheTop()
+    {
+        QFETCH(bool, packing);
+        const std::string text = LargeText(3 << 20);
+        WriteFile(path(packing ? "t.txt" : "t.ZarvoPak"), packing ? text : PackedBy(text, TCompressMode::Fast));
+        choose(packing ? "t.txt" : "t.ZarvoPak");
+        packing ? pack() : unpack();
+        QCOMPARE(recorder->texts, QStringList{});
+        QTest::qWait(20);
+        QVERIFY2(form->Memo1->cursorRect().top() < form->Memo1->fontMetrics().height(),
+                 qPrintable(QString::number(form->Memo1->cursorRect().top())));
+        QCOMPARE(form->Memo1->verticalScrollBar()->value(), 0);
+        QCOMPARE(form->Memo1->verticalScrollBar()->maximum() + form->Memo1->verticalScrollBar()->pageStep(),
+                 form->Memo1->document()->blockCount());
+    }
+
+    // -------------------------------------------------- Rozpakuj do pliku…
+
+    // The exact bytes unpacked, LF and zero bytes included, under the name
+    // the tool would give; the text area stays. A damaged file or a cancel
+    // leaves no file.
+    void unpackToFileWritesTheBytes_data()
+    {
+        QTest::addColumn<QString>("packed");
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<bool>("cancelSave");
+        QTest::newRow("good") << "x.ZarvoPak" << false << false;
+        QTest::newRow("fast, big") << "big.ZarvoPak" << false << false;
+        QTest::newRow("damaged") << "x.ZarvoPak" << true << false;
+        QTest::newRow("second dialog cancelled") << "x.ZarvoPak" << false << true;
+    }
+    void unpackToFileWritesTheBytes()
+    {
+        QFETCH(QString, packed);
+        QFETCH(bool, damaged);
+        QFETCH(bool, cancelSave);
+        const std::string bytes = packed == "big.ZarvoPak" ? LargeText(300000) : std::string("a\nb\0c", 5);
+        std::string stream = PackedBy(bytes, packed == "big.ZarvoPak" ? TCompressMode::Fast : TCompressMode::Good);
+        if (damaged)
+            stream.resize(stream.size() - 1);
+        WriteFile(path(packed), stream);
+        form->Memo1->setPlainText("przed");
+        choose(packed);
+        if (cancelSave)
+            cancel();
+        else
+            choose("wynik.bin");
+        form->UnpackToFileAction()->trigger();
+        QCOMPARE(int(seen.size()), 2);
+        QCOMPARE(seen[1].fileName, UnpackedFileName(file(packed)));
+        QCOMPARE(seen[1].initialDir, dir.path().toStdString() + "/");
+        QCOMPARE(memo(), QStringLiteral("przed"));
+        QCOMPARE(recorder->texts.size(), damaged ? 1 : 0);
+        if (damaged || cancelSave) {
+            QCOMPARE(Listing(dir.path()), QStringList{packed});
+            return;
+        }
+        QCOMPARE(ReadFile(path("wynik.bin")), bytes);
+        QVERIFY2(form->StatusText().startsWith(QStringLiteral("Rozpakowano „%1” do „wynik.bin”").arg(packed)),
+                 qPrintable(form->StatusText()));
+        // The save dialog keeps its own settings for Zapisz jako….
+        QCOMPARE(form->SaveDialog1->Filter, std::string("Plik tekstowy|*.txt"));
+    }
+
+    // ------------------------------------------------------ progress, cancel
+
+    // Work longer than a moment shows the bar and the cancel button; Esc, the
+    // button and a close each stop it, leaving no file and nothing half
+    // shown; a close then closes the window.
+    void longWorkCanBeCancelled_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("by");
+        for (const char* command : {"pack", "unpack", "unpack to file"})
+            for (const char* by : {"Esc", "button", "close"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(command, by))) << command << by;
+    }
+    void longWorkCanBeCancelled()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, by);
+        const std::string text = LargeText(3 << 20);
+        WriteFile(path("big.txt"), text);
+        WriteFile(path("big.ZarvoPak"), PackedBy(text, TCompressMode::Fast));
+        const QStringList before = Listing(dir.path());
+        const std::string packedBefore = ReadFile(path("big.ZarvoPak"));
+        form->Memo1->setPlainText("przed");
+        bool barSeen = false;
+        bool stopped = false;
+        int pumps = 0;
+        TPumpHook pump;
+        pump.hook = [&] {
+            if (stopped)
+                return;
+            if (++pumps == 1) {
+                QTest::qSleep(TForm1::ProgressDelayMs + 50); // the work now runs long
+                return;
+            }
+            if (form->ProgressBar()->isHidden())
+                return;
+            barSeen = form->CancelButton()->isVisible();
+            stopped = true;
+            if (by == "Esc")
+                QTest::keyClick(form, Qt::Key_Escape);
+            else if (by == "button")
+                form->CancelButton()->click();
+            else
+                form->close();
+        };
+        questions->answers = {TAnswer::Yes}; // packing replaces big.ZarvoPak
+        choose(command == "unpack" ? "big.ZarvoPak" : command == "pack" ? "big.txt" : "big.ZarvoPak");
+        if (command == "unpack to file")
+            choose("wynik.txt");
+        if (command == "pack")
+            pack();
+        else if (command == "unpack")
+            unpack();
+        else
+            form->UnpackToFileAction()->trigger();
+        pump.hook = nullptr;
+        QVERIFY(stopped);
+        QVERIFY(barSeen);
+        QCOMPARE(recorder->texts, QStringList{});
+        QCOMPARE(Listing(dir.path()), before);
+        QCOMPARE(ReadFile(path("big.ZarvoPak")), packedBefore);
+        QVERIFY(form->ProgressBar()->isHidden());
+        if (by == "close") {
+            QVERIFY(!form->isVisible());
+            return;
+        }
+        QVERIFY(form->isVisible());
+        QVERIFY2(form->StatusText().startsWith(QStringLiteral("Przerwano: „big.")), qPrintable(form->StatusText()));
+        if (command != "pack")
+            QCOMPARE(memo(), QStringLiteral("przed"));
+        // The window goes on: the next command runs to its end.
+        WriteFile(path("small.ZarvoPak"), PackedBy("mały\r\n", TCompressMode::Fast));
+        choose("small.ZarvoPak");
+        unpack();
+        QCOMPARE(memo(), QStringLiteral("mały"));
+    }
+
+    // ----------------------------------------------- remembered between runs
+
+    // The dialogs start where the last file was chosen, in the next run too,
+    // and the recent files, latest first, open again from the Plik menu.
+    void folderAndRecentFilesAreRemembered()
+    {
+        QDir(dir.path()).mkdir("sub");
+        WriteFile(path("sub/a.txt"), "a\r\n");
+        WriteFile(path("b.ZarvoPak"), PackedBy("b\r\n", TCompressMode::Fast));
+        QVERIFY(!form->RecentMenu()->isEnabled());
+        choose("b.ZarvoPak");
+        unpack();
+        choose("sub/a.txt");
+        pack();
+        delete form; // the next run
+        form = new TForm1;
+        form->OpenDialog1->SetChooser([this](const TFileDialog& d) -> std::optional<std::string> {
+            seen.push_back({d.InitialDir, d.Filter, d.DefaultExt, d.FileName});
+            return std::nullopt;
+        });
+        form->UnpackAction()->trigger();
+        QCOMPARE(seen.back().initialDir, path("sub").toStdString() + "/");
+        const QList<QAction*> recent = form->RecentMenu()->actions();
+        QCOMPARE(recent.size(), 2);
+        QCOMPARE(recent[0]->text(), QStringLiteral("&1 a.txt"));
+        QCOMPARE(recent[1]->text(), QStringLiteral("&2 b.ZarvoPak"));
+        QCOMPARE(recent[1]->statusTip(), path("b.ZarvoPak"));
+        recent[1]->trigger();
+        QCOMPARE(memo(), QStringLiteral("b"));
+        QCOMPARE(form->RecentMenu()->actions().value(0)->text(), QStringLiteral("&1 b.ZarvoPak"));
+    }
+
+    // ------------------------------------------------------------- details
+
+    // The program takes a file named on its command line as a drop: a text
+    // is packed (a file manager may open any file with it), a packed file
+    // shown.
+    void theCommandLineFileIsTakenAsADrop()
+    {
+        WriteFile(path("z wiersza.txt"), "z wiersza poleceń\r\n");
+        QProcess app;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", settingsDir.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        app.setProcessEnvironment(env);
+        app.setWorkingDirectory(dir.path());
+        app.start(QString::fromUtf8(ZP_APP), {"z wiersza.txt"}); // relative to its folder
+        QVERIFY(app.waitForStarted());
+        QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo(path("z wiersza.ZarvoPak")).size() > 0,
+                                  qPrintable(QString::fromLocal8Bit(app.readAllStandardError())), 20000);
+        app.kill();
+        app.waitForFinished();
+        QTRY_COMPARE(ReadFile(path("z wiersza.ZarvoPak")), PackedBy("z wiersza poleceń\r\n", TCompressMode::Good));
+    }
+
+    // Every menu entry has a mnemonic, none twice in one menu.
+    void menuEntriesHaveMnemonics()
+    {
+        for (QMenu* menu : form->menuBar()->findChildren<QMenu*>()) {
+            if (menu == form->RecentMenu())
+                continue;
+            QString keys;
+            for (QAction* action : menu->actions()) {
+                if (action->isSeparator())
+                    continue;
+                const qsizetype at = action->text().indexOf('&');
+                QVERIFY2(at >= 0 && at + 1 < action->text().size(), qPrintable(action->text()));
+                const QChar key = action->text()[at + 1].toLower();
+                QVERIFY2(!keys.contains(key), qPrintable(action->text()));
+                keys += key;
+            }
+            QVERIFY(!keys.isEmpty());
+        }
+    }
+
+    // A long status is cut in the middle, so its end shows too, and read
+    // whole in its tooltip; it never widens the window.
+    void longStatusIsElided()
+    {
+        WriteFile(path("d.txt"), "z pliku\r\n");
+        const int width = form->width();
+        QList<QUrl> urls;
+        for (const char* name : {"d.txt", "b.txt", "c.txt"})
+            urls.append(QUrl::fromLocalFile(path(name)));
+        QVERIFY(form->DropFiles(urls));
+        QTRY_VERIFY(form->StatusText().endsWith(QStringLiteral("wzięto pierwszy: „d.txt”.")));
+        auto* label = form->findChild<TElidedLabel*>(QStringLiteral("StatusLabel"));
+        QVERIFY(label != nullptr);
+        QVERIFY(label->Elided());
+        QCOMPARE(label->toolTip(), form->StatusText());
+        QCOMPARE(form->width(), width);
+        const QImage shot = label->grab().toImage();
+        QVERIFY(!shot.isNull());
     }
 
     void closeWhenIdleReleasesTheList()

@@ -1,7 +1,12 @@
 // The window on a screen scaled by 2 (run with QT_SCALE_FACTOR=2 on a
 // 1280x900 screen): it stays inside the screen's free area, and its pictures
 // come from their 32-pixel drawings instead of being blown up from 16.
+#include "app/Dialogs.h"
 #include "app/Unit1.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QVBoxLayout>
 
 #include <QScreen>
 #include <QTest>
@@ -30,6 +35,50 @@ private slots:
         QCOMPARE(area.size(), QSize(640, 450));
         QTRY_COMPARE(form.frameGeometry(), QRect(62, 128, 578, 322));
         QVERIFY(area.contains(form.frameGeometry()));
+    }
+
+    // A dialog larger than the free area, a file dialog among them, is made
+    // to fit it, frame included, rather than leave its buttons off-screen;
+    // a small one keeps its size.
+    void dialogsFitTheScreen_data()
+    {
+        QTest::addColumn<int>("width"); // of the dialog's content; 0: Qt's file dialog
+        QTest::addColumn<int>("height");
+        QTest::newRow("larger than the screen") << 900 << 700;
+        QTest::newRow("file dialog") << 0 << 0;
+        QTest::newRow("small") << 200 << 100;
+    }
+    void dialogsFitTheScreen()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        std::unique_ptr<QDialog> dialog;
+        if (width == 0) {
+            auto* files = new QFileDialog(&form);
+            files->setOption(QFileDialog::DontUseNativeDialog);
+            dialog.reset(files);
+        } else {
+            dialog = std::make_unique<QDialog>(&form);
+            auto* content = new QWidget(dialog.get());
+            content->setMinimumSize(width, height);
+            (new QVBoxLayout(dialog.get()))->addWidget(content);
+        }
+        dialog->adjustSize();
+        const QSize before = dialog->size();
+        FitDialogOnScreen(*dialog, &form);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        const QRect area = form.screen()->availableGeometry();
+        QVERIFY2(area.contains(dialog->frameGeometry()), qPrintable(QStringLiteral("%1x%2 at %3,%4")
+                                                                      .arg(dialog->frameGeometry().width())
+                                                                      .arg(dialog->frameGeometry().height())
+                                                                      .arg(dialog->frameGeometry().x())
+                                                                      .arg(dialog->frameGeometry().y())));
+        if (before.width() <= area.width() / 2)
+            QCOMPARE(dialog->size(), before);
     }
 
     void picturesAreDrawnAtTheirSize_data()

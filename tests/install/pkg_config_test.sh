@@ -20,7 +20,7 @@ export LD_LIBRARY_PATH=$prefix/$libdir
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # shellcheck disable=SC2046,SC2086
-g++ $flags -o "$work/pack_in_memory" "$source_dir/examples/pack_in_memory.cpp" $(pkg-config --cflags --libs zarvopak) ||
+g++ -std=c++20 $flags -o "$work/pack_in_memory" "$source_dir/examples/pack_in_memory.cpp" $(pkg-config --cflags --libs zarvopak) ||
     fail "the example does not build with pkg-config"
 
 for text in alice29.txt xargs.1; do
@@ -30,6 +30,34 @@ for text in alice29.txt xargs.1; do
     cmp "$work/$text.api" "$work/$text.tool" || fail "$text: the one-call API and the tool pack differently"
 done
 
+# The C API, built as a C11 program with warnings as errors: its output
+# unpacks with the tool, and it unpacks what the tool writes at every level.
+# shellcheck disable=SC2046,SC2086
+cc -std=c11 -Wall -Werror $flags -o "$work/pack_c" "$source_dir/examples/pack_c.c" $(pkg-config --cflags --libs zarvopak) ||
+    fail "the C example does not build with pkg-config"
+text=$work/alice29.txt
+for mode in good fast auto; do
+    "$work/pack_c" "$text" "$work/c.$mode" "$mode" >/dev/null || fail "the C example failed to pack ($mode)"
+    "$prefix/bin/zarvopak" cat "$work/c.$mode" | cmp - "$text" || fail "the tool does not unpack the C example's $mode output"
+done
+for level in 1 2 3 4 5 6 7 8 9; do
+    for mode in good fast; do
+        "$prefix/bin/zarvopak" pack -q -f -m $mode --level $level -o "$work/tool.pak" "$text"
+        "$work/pack_c" -u "$work/tool.pak" "$work/tool.out" || fail "the C API fails on the tool's $mode level $level"
+        cmp "$work/tool.out" "$text" || fail "the C API unpacks the tool's $mode level $level wrongly"
+    done
+done
+
+# The Python module, found with PYTHONPATH alone: it loads the library from
+# its own prefix, without LD_LIBRARY_PATH. (Not with a sanitized library,
+# which an interpreter without the sanitizer's runtime cannot load.)
+if [ -z "$flags" ]; then
+    env -u LD_LIBRARY_PATH PYTHONPATH="$prefix/lib/python3/dist-packages" /usr/bin/python3 \
+        "$prefix/share/doc/libzarvopak-dev/examples/read_packed.py" "$text" "$work/py.ZarvoPak" >/dev/null ||
+        fail "the Python example fails against the installed prefix"
+    cmp "$work/py.ZarvoPak" "$work/alice29.txt.tool" || fail "the Python module packs differently from the tool"
+fi
+
 cd "$prefix/include"
 # The codec's templates over any byte source and sink are defined inside the
 # library only; an installed declaration of them could not be linked.
@@ -38,9 +66,12 @@ if grep -rn 'template <class Source, class Sink>' zarvopak; then
 fi
 for header in $(find zarvopak -name '*.h' | sort); do
     # shellcheck disable=SC2046
-    echo "#include <$header>" | g++ -fsyntax-only -Wall -Wextra -x c++ - $(pkg-config --cflags zarvopak) ||
+    echo "#include <$header>" | g++ -std=c++20 -fsyntax-only -Wall -Wextra -x c++ - $(pkg-config --cflags zarvopak) ||
         fail "$header does not compile on its own"
 done
+# shellcheck disable=SC2046
+echo "#include <zarvopak/zarvopak.h>" | cc -std=c11 -pedantic -Wall -Wextra -Werror -fsyntax-only -x c - $(pkg-config --cflags zarvopak) ||
+    fail "<zarvopak/zarvopak.h> is not C11"
 
 shopt -s nullglob
 for file in "$prefix"/bin/* "$prefix/$libdir"/libzarvopak.so.*; do

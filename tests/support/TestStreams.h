@@ -112,8 +112,10 @@ public:
     // reach the threaded paths.
     TestComponent() : Tlzrw1(nullptr)
     {
-        FThreadedPackFrom = 0;
-        FThreadedUnpackFrom = 0;
+        core::TThreadPolicy policy;
+        policy.PackFrom = 0;
+        policy.UnpackFrom = 0;
+        SetThreadPolicy(policy);
     }
 
     using Tlzrw1::CheckRead;

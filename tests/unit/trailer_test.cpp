@@ -204,6 +204,8 @@ TEST(Streams, OneAfterAnotherUnpackJoined)
                                Pack({}, TCompressMode::Good, 1, false), Pack(alice, TCompressMode::Good, 1, false),
                                Pack(line, TCompressMode::Fast), Pack({}, TCompressMode::Fast, 1, false)});
     EXPECT_EQ(Unpack(joined), Join({alice, line, alice, line}));
+    // A bare LZH header of size 0 is empty data too, as it always was.
+    EXPECT_EQ(Unpack(Bytes{'!', 'H', 'Z', 'L', 0, 0, 0, 0}), Bytes{});
 
     // The component reads the first one only, and says what it checked.
     Tlzrw1 c(nullptr);
@@ -310,5 +312,11 @@ TEST(Trailer, MismatchInFileModeLeavesNoOutput)
                   in + " : Lzrw1 decompression : the checksum does not match, the data is damaged !");
         EXPECT_EQ(dir.Read("t.txt"), ToBytes("older"));
         EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"t.ZarvoPak", "t.txt"}));
+
+        // Told not to verify, it reads past the trailer unchecked.
+        c.SetVerifyChecksum(false);
+        EXPECT_EQ(c.Decompress(), static_cast<std::int32_t>(text.size()));
+        EXPECT_EQ(dir.Read("t.txt"), text);
+        EXPECT_EQ(c.StreamsVerified(), 0);
     }
 }

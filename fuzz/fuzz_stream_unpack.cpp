@@ -1,0 +1,52 @@
+// The stream reader against the one-call C API on the same bytes: the first
+// two bytes pick the input and output chunk sizes, the rest is the packed
+// data. Whatever it holds, both succeed or both fail, and when they succeed
+// they give the same bytes.
+#include <zarvopak/zarvopak.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 2)
+        return 0;
+    const std::size_t inChunk = 1 + data[0] % 64;
+    const std::size_t outChunk = 1 + data[1] % 97;
+    const std::uint8_t* packed = data + 2;
+    const std::size_t n = size - 2;
+
+    // The one call, with room for what a small input can give.
+    std::vector<std::uint8_t> whole(1 << 20);
+    const size_t one = zarvopak_unpack(whole.data(), whole.size(), packed, n);
+    if (zarvopak_get_error(one) == ZARVOPAK_ERROR_DST_TOO_SMALL)
+        return 0;
+
+    zarvopak_unpack_stream* s = zarvopak_unpack_stream_create();
+    std::vector<std::uint8_t> streamed, chunk(outChunk);
+    size_t r = 0;
+    for (std::size_t at = 0; at < n && !zarvopak_is_error(r); at += inChunk) {
+        zarvopak_in_buffer in{packed + at, n - at < inChunk ? n - at : inChunk, 0};
+        do {
+            zarvopak_out_buffer out{chunk.data(), chunk.size(), 0};
+            r = zarvopak_unpack_stream_run(s, &out, &in);
+            streamed.insert(streamed.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(out.pos));
+            if (zarvopak_is_error(r) || streamed.size() > whole.size() || (out.pos < out.size && in.pos == in.size))
+                break;
+        } while (true);
+        if (streamed.size() > whole.size())
+            break;
+    }
+    // Input ended: a positive result is a cut stream unless the reader says
+    // the end fell on a sound boundary after all.
+    const bool streamOk = !zarvopak_is_error(r) && n > 0 && (r == 0 || zarvopak_unpack_stream_truncation(s) == 0);
+    zarvopak_unpack_stream_free(s);
+    const bool oneOk = !zarvopak_is_error(one);
+    if (streamOk != oneOk)
+        std::abort();
+    if (oneOk && (streamed.size() != one || std::memcmp(streamed.data(), whole.data(), one) != 0))
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,527 @@
+#include "core/Core.h"
+
+#include "core/LzhStreamDecoder.h"
+#include "core/Output.h"
+#include "component/Trailer.h"
+#include "lzh/lzh_decode.h"
+#include "lzh/lzh_levels.h"
+#include "lzh/lzh_parallel.h"
+#include "lzrw1kh/Lzrw1khLevels.h"
+#include "platform/Workers.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace zarvo::core {
+
+namespace {
+
+// Expanded bytes per packed byte, at most: a 4-byte LZRW1/KH run item gives
+// 4095 bytes; an LZH match takes at least 10 bits for 60 bytes. A header
+// that claims more than its payload could give is believed only as far as
+// this, so memory follows the payload.
+constexpr std::size_t LzrwMaxRatio = 1024;
+constexpr std::size_t LzhMaxRatio = 64;
+
+struct TBuffer {
+    // Zeroed, so the bytes behind a short block are always the same.
+    std::unique_ptr<std::uint8_t[]> bytes{new (std::nothrow) std::uint8_t[BlockSize + 16]()};
+    std::uint8_t* get() const noexcept { return bytes.get(); }
+};
+
+// ---- Fast ----------------------------------------------------------------
+
+// Packs block [at, at + len) of src into to + 2 and puts the length field in
+// front; returns the item's length. `in` is scratch for a block too near the
+// end of src for the codec's two bytes of look-ahead.
+std::size_t PackItem(TLZR& lzr, int level, std::span<const std::uint8_t> src, std::size_t at, std::uint16_t len,
+                     std::uint8_t* in, std::uint8_t* to)
+{
+    const std::uint8_t* block = src.data() + at;
+    if (src.size() - at < std::size_t{len} + 2) {
+        if (len)
+            std::memcpy(in, block, len);
+        std::memset(in + len, 0, 2);
+        block = in;
+    }
+    const std::uint16_t packed = CompressBlockAtLevel(lzr, level, block, to + 2, len);
+    to[0] = static_cast<std::uint8_t>(packed);
+    to[1] = static_cast<std::uint8_t>(packed >> 8);
+    return std::size_t{packed} + 2;
+}
+
+TError PackFast(std::span<const std::uint8_t> src, TOutput& out, int level, int threads)
+{
+    TBuffer in, item;
+    if (!in.get() || !item.get())
+        return TError::Memory;
+    const std::size_t blocks = src.size() / BlockSize + 1; // the last one short, maybe empty
+    auto lengthOf = [&](std::size_t b) {
+        return static_cast<std::uint16_t>(std::min<std::size_t>(BlockSize, src.size() - b * BlockSize));
+    };
+
+    if (threads <= 1) {
+        TLZR lzr;
+        for (std::size_t b = 0; b < blocks; ++b) {
+            const std::uint16_t len = lengthOf(b);
+            // Straight into the output when it has room for the codec's
+            // spare bytes; through the scratch item otherwise.
+            std::uint8_t* to = out.Room(std::size_t{len} + 8);
+            const std::size_t n = PackItem(lzr, level, src, b * BlockSize, len, in.get(), to ? to : item.get());
+            if (to)
+                out.Commit(n);
+            else if (!out.Write(item.get(), n))
+                return out.Failure() == TError::None ? TError::DstTooSmall : out.Failure();
+        }
+        return TError::None;
+    }
+
+    // Several threads: a fixed ring of slots, packed side by side and
+    // written in order.
+    const std::size_t slots = 2 * static_cast<std::size_t>(threads) + 2;
+    struct TSlot {
+        TBuffer in, out;
+        std::size_t length = 0;
+        std::atomic<bool> ready{false};
+    };
+    std::vector<TSlot> ring(slots);
+    for (TSlot& s : ring)
+        if (!s.in.get() || !s.out.get())
+            return TError::Memory;
+    std::vector<std::unique_ptr<TLZR>> codecs;
+    for (int t = 0; t < threads; ++t)
+        codecs.push_back(std::make_unique<TLZR>());
+    TWorkerPool pool(threads - 1);
+    std::size_t next = 0;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        while (next < blocks && next < b + slots) {
+            TSlot& s = ring[next % slots];
+            s.ready.store(false, std::memory_order_relaxed);
+            pool.Submit([&, &s = s, at = next](int thread) {
+                s.length = PackItem(*codecs[static_cast<std::size_t>(thread)], level, src, at * BlockSize,
+                                    lengthOf(at), s.in.get(), s.out.get());
+                s.ready.store(true, std::memory_order_release);
+            });
+            ++next;
+        }
+        TSlot& s = ring[b % slots];
+        pool.HelpUntil([&s] { return s.ready.load(std::memory_order_acquire); });
+        if (!out.Write(s.out.get(), s.length))
+            return out.Failure() == TError::None ? TError::DstTooSmall : out.Failure();
+    }
+    return TError::None;
+}
+
+// One stream's Fast payload from src[at..); `at` moves past what was read.
+// The checks and their order are those of the component, so a damaged
+// stream fails with the same message.
+TError UnpackFastSerial(std::span<const std::uint8_t> src, std::size_t& at, std::int32_t size, TOutput& out,
+                        std::uint8_t* scratch)
+{
+    std::int64_t produced = 0;
+    std::uint32_t count = BlockSize;
+    while (count == static_cast<std::uint32_t>(BlockSize)) {
+        if (src.size() - at < 2)
+            return TError::Truncated;
+        const std::int32_t length = src[at] | src[at + 1] << 8;
+        if (length > MaxPackedItem)
+            return TError::LzrwDamaged;
+        if (src.size() - at - 2 < static_cast<std::size_t>(length))
+            return TError::Truncated;
+        const std::uint8_t* item = src.data() + at + 2;
+        at += 2 + static_cast<std::size_t>(length);
+        std::uint8_t* to = out.Room(BlockSize);
+        bool damaged = false;
+        count = TLZR::DecompressBlock(item, to ? to : scratch, static_cast<std::uint16_t>(length), damaged);
+        if (damaged)
+            return TError::LzrwDamaged;
+        if (produced + count > size)
+            return TError::LzrwMismatch;
+        if (to)
+            out.Commit(count);
+        else if (!out.Write(scratch, count))
+            return out.Failure() == TError::None ? TError::LzrwMismatch : out.Failure();
+        produced += count;
+    }
+    return produced == size ? TError::None : TError::LzrwMismatch;
+}
+
+TError UnpackFast(std::span<const std::uint8_t> src, std::size_t& at, std::int32_t size, TOutput& out,
+                  int threads)
+{
+    TBuffer scratch;
+    if (!scratch.get())
+        return TError::Memory;
+    out.ClearOver();
+    out.Limit(static_cast<std::size_t>(std::max(size, 0)));
+    struct TUnlimit {
+        TOutput& out;
+        ~TUnlimit() { out.Limit(SIZE_MAX); }
+    } unlimit{out};
+    // The payload's items located first: a sound stream holds size / 32768 + 1
+    // of them. Anything odd, or no room for the whole size at once, and the
+    // stream goes the serial way, which reports it as the component would.
+    const std::size_t items = static_cast<std::size_t>(size / BlockSize) + 1;
+    std::vector<std::size_t> starts;
+    std::size_t pos = at;
+    if (threads > 1 && size >= 0) {
+        starts.reserve(items);
+        while (starts.size() < items && src.size() - pos >= 2) {
+            const std::size_t length = src[pos] | src[pos + 1] << 8;
+            if (length > MaxPackedItem || src.size() - pos - 2 < length)
+                break;
+            starts.push_back(pos);
+            pos += 2 + length;
+        }
+    }
+    std::uint8_t* whole = starts.size() == items ? out.Room(static_cast<std::size_t>(size)) : nullptr;
+    if (!whole)
+        return UnpackFastSerial(src, at, size, out, scratch.get());
+
+    struct TItem {
+        std::uint16_t count = 0;
+        bool damaged = false;
+    };
+    std::vector<TItem> result(items);
+    {
+        TWorkerPool pool(threads - 1);
+        std::atomic<std::size_t> done{0};
+        for (std::size_t i = 0; i < items; ++i) {
+            pool.Submit([&, i](int) {
+                const std::size_t s = starts[i];
+                const auto length = static_cast<std::uint16_t>(src[s] | src[s + 1] << 8);
+                // Every item but the last fills its own 32 KB of the output;
+                // the last may write past the size, so it goes to scratch.
+                std::uint8_t* to = i + 1 < items ? whole + i * BlockSize : scratch.get();
+                result[i].count = TLZR::DecompressBlock(src.data() + s + 2, to, length, result[i].damaged);
+                done.fetch_add(1, std::memory_order_release);
+            });
+        }
+        pool.HelpUntil([&] { return done.load(std::memory_order_acquire) == items; });
+    }
+    bool sound = true;
+    for (std::size_t i = 0; i < items && sound; ++i)
+        sound = !result[i].damaged && result[i].count == (i + 1 < items ? BlockSize : size % BlockSize);
+    if (!sound)
+        return UnpackFastSerial(src, at, size, out, scratch.get());
+    std::memcpy(whole + (items - 1) * BlockSize, scratch.get(), static_cast<std::size_t>(size % BlockSize));
+    out.Commit(static_cast<std::size_t>(size));
+    at = pos;
+    return TError::None;
+}
+
+// ---- Good ----------------------------------------------------------------
+
+TError PackGood(std::span<const std::uint8_t> src, TOutput& out, int level, int threads)
+{
+    TLZH lzh;
+    TMemorySource in{src.data(), src.data() + src.size()};
+    std::int32_t count = 0;
+    if (threads > 1)
+        lzh::EncodeParallel(lzh, in, out, count, threads);
+    else
+        LzhEncodeAtLevel(lzh, level, in, out, count);
+    if (out.Over())
+        return out.Failure() == TError::None ? TError::DstTooSmall : out.Failure();
+    return TError::None;
+}
+
+TError UnpackGood(std::span<const std::uint8_t> src, std::size_t& at, std::int32_t size, TOutput& out)
+{
+    if (size == 0) {
+        // Nothing to decode, but the one symbol the encoder wrote all the
+        // same is part of the stream: what follows starts behind it.
+        TLzhStreamDecoder skip;
+        skip.Start(0);
+        const std::uint8_t* p = src.data() + at;
+        std::uint8_t* none = nullptr;
+        // Taken only when it decodes whole from the bytes there.
+        if (skip.Step(p, src.data() + src.size(), none, none))
+            at = static_cast<std::size_t>(p - src.data()) - static_cast<std::size_t>(skip.Leftover(nullptr, true));
+        return TError::None;
+    }
+    TLZH lzh;
+    TMemorySource in{src.data() + at, src.data() + src.size()};
+    const std::size_t start = out.Used();
+    out.ClearOver();
+    out.Limit(static_cast<std::size_t>(std::max(size, 0)));
+    const lzh::DecodeEnd end = lzh::Decode(lzh, in, out, size, true);
+    out.Limit(SIZE_MAX);
+    if (end == lzh::DecodeEnd::GaveUp)
+        return TError::LzhTruncated;
+    if (out.Over()) {
+        if (out.Failure() != TError::None)
+            return out.Failure();
+        return TError::LzhMismatch;
+    }
+    if (static_cast<std::int64_t>(out.Used() - start) != size)
+        return TError::LzhMismatch;
+    if (end == lzh::DecodeEnd::CutShort)
+        return TError::LzhTruncated;
+    // The bytes the reader fetched ahead but took no bit of belong to what
+    // follows the stream (those it made up past the end were never there).
+    const std::size_t ahead = lzh.PendingReadBits() / 8;
+    at = static_cast<std::size_t>(in.p - src.data()) - (ahead > in.missed ? ahead - in.missed : 0);
+    return TError::None;
+}
+
+// One whole stream from src[at..).
+TError UnpackOne(std::span<const std::uint8_t> src, std::size_t& at, TOutput& out, const TUnpackParams& params)
+{
+    if (src.size() - at < 4)
+        return TError::Truncated;
+    const std::uint32_t magic = GetLE32(src.data() + at);
+    if (!IsMagic(magic))
+        return TError::NoHeader;
+    if (src.size() - at < HeaderSize)
+        return TError::Truncated;
+    const auto size = static_cast<std::int32_t>(GetLE32(src.data() + at + 4));
+    at += HeaderSize;
+    const std::size_t left = src.size() - at;
+    const std::size_t ratio = magic == MagicLzrw ? LzrwMaxRatio : LzhMaxRatio;
+    if (size > 0)
+        out.Expect(std::min<std::size_t>(static_cast<std::size_t>(size), left > SIZE_MAX / ratio ? SIZE_MAX : left * ratio));
+    const TCompressMode mode = magic == MagicLzrw ? TCompressMode::Fast : TCompressMode::Good;
+    const int threads = params.Policy.ThreadsFor(TJob::Unpack, mode, 1, size, params.Threads);
+    return magic == MagicLzrw ? UnpackFast(src, at, size, out, threads) : UnpackGood(src, at, size, out);
+}
+
+TResult PackTo(std::span<const std::uint8_t> src, TOutput& out, const TPackParams& params) noexcept
+{
+    if (src.size() > static_cast<std::size_t>(MaxContentSize))
+        return {0, TError::SrcTooLarge};
+    if (params.Mode != TCompressMode::Good && params.Mode != TCompressMode::Fast && params.Mode != TCompressMode::Auto)
+        return {0, TError::Parameter};
+    const TCompressMode mode = params.Mode == TCompressMode::Auto ? Advise(src, params.Threshold) : params.Mode;
+    const int level = std::clamp(params.Level, LzrwMinLevel, LzrwMaxLevel);
+    std::uint8_t header[HeaderSize];
+    PutLE32(header, mode == TCompressMode::Fast ? MagicLzrw : MagicLzh);
+    PutLE32(header + 4, static_cast<std::uint32_t>(src.size()));
+    if (!out.Write(header, HeaderSize))
+        return {0, out.Failure() == TError::None ? TError::DstTooSmall : out.Failure()};
+    const int threads =
+        params.Policy.ThreadsFor(TJob::Pack, mode, level, static_cast<std::int64_t>(src.size()), params.Threads);
+    TError error;
+    try {
+        error = mode == TCompressMode::Fast ? PackFast(src, out, level, threads) : PackGood(src, out, level, threads);
+    } catch (const std::bad_alloc&) {
+        error = TError::Memory;
+    } catch (...) {
+        // The codecs raise only when their tables cannot be had.
+        error = TError::Memory;
+    }
+    if (error != TError::None)
+        return {0, error};
+    if (params.Checksum) {
+        std::uint8_t trailer[TrailerSize];
+        PutTrailer(trailer, ContentHash(src));
+        if (!out.Write(trailer, TrailerSize))
+            return {0, out.Failure() == TError::None ? TError::DstTooSmall : out.Failure()};
+    }
+    return {out.Used(), TError::None};
+}
+
+// What follows a stream's payload at `at`: its trailer, checked against the
+// stream's data, and then, when streams are joined, another stream or the
+// end. Returns true when another stream starts at `at`.
+TError AfterPayload(std::span<const std::uint8_t> src, std::size_t& at, std::size_t start, std::uint32_t magic,
+                    std::span<const std::uint8_t> data, bool join, bool& more)
+{
+    more = false;
+    auto look = [&](std::uint64_t& hash) {
+        return ParseAfterPayload(src.subspan(at, std::min(TrailerSize, src.size() - at)), hash);
+    };
+    std::uint64_t hash = 0;
+    TAfterPayload next = look(hash);
+    if (next == TAfterPayload::End && magic == MagicLzh && at - start >= HeaderSize + TrailerSize &&
+        GetLE32(src.data() + at - TrailerSize) == TrailerTag) {
+        // A damaged LZH stream can decode on through its own trailer and
+        // stop at the end of the input; a sound one ends so by a chance of
+        // 2^-32.
+        return TError::LzhTruncated;
+    }
+    if (next == TAfterPayload::CutTrailer)
+        return TError::ChecksumCut;
+    if (next == TAfterPayload::Trailer) {
+        if (hash != ContentHash(data))
+            return TError::ChecksumWrong;
+        at += TrailerSize;
+        if (!join)
+            return TError::None;
+        next = look(hash);
+    } else if (!join) {
+        return TError::None;
+    }
+    if (next == TAfterPayload::End)
+        return TError::None;
+    if (next == TAfterPayload::Stream) {
+        more = true;
+        return TError::None;
+    }
+    return TError::Damage;
+}
+
+TResult UnpackTo(std::span<const std::uint8_t> src, TOutput& out, const TUnpackParams& params) noexcept
+{
+    std::size_t at = 0;
+    try {
+        bool more = true;
+        while (more) {
+            const std::size_t start = at;
+            const std::size_t first = out.Used();
+            TError error = UnpackOne(src, at, out, params);
+            if (error == TError::None) {
+                const std::span<const std::uint8_t> data(out.Data() + first, out.Used() - first);
+                error = AfterPayload(src, at, start, GetLE32(src.data() + start), data, params.Concatenated, more);
+            }
+            if (error != TError::None)
+                return {out.Used(), error, at};
+        }
+    } catch (...) {
+        return {out.Used(), TError::Memory};
+    }
+    return {out.Used(), TError::None};
+}
+
+} // namespace
+
+const char* ErrorText(TError error) noexcept
+{
+    switch (error) {
+    case TError::None: return "No error";
+    case TError::Generic: return "Lzrw1 : unexpected error !";
+    case TError::DstTooSmall: return "Lzrw1 : the destination buffer is too small !";
+    case TError::SrcTooLarge: return "Lzrw1 compression : the input stream is too large (2 GB or more) !";
+    case TError::NoHeader: return "Lzrw1 decompression : input stream contains no valid header !";
+    case TError::Truncated: return "Lzrw1 : Error reading from input stream !";
+    case TError::LzrwMismatch: return "Lzrw1 (decompression LZRW1/KH) : Original and compressed sizes do not match !";
+    case TError::LzrwDamaged: return "Lzrw1 (decompression LZRW1/KH) : input stream is damaged !";
+    case TError::LzhMismatch: return "Lzrw1 (LZH decompression) : Original and compressed sizes do not match !";
+    case TError::LzhTruncated: return "Lzrw1 (LZH decompression) : input stream is truncated or damaged !";
+    case TError::Memory: return "Lzrw1 (de)compression : Failed to get memory for I/O buffers !";
+    case TError::Write: return "Lzrw1 : Error writing to output stream !";
+    case TError::Parameter: return "Lzrw1 : unknown compression mode !";
+    case TError::SizeWrong: return "Lzrw1 compression : the input differs from the size given in advance !";
+    case TError::Stage: return "Lzrw1 : the stream was not started, or has failed !";
+    case TError::Damage: return "Lzrw1 decompression : the bytes after a stream start no packed stream !";
+    case TError::ChecksumWrong: return "Lzrw1 decompression : the checksum does not match, the data is damaged !";
+    case TError::ChecksumCut: return "Lzrw1 decompression : the checksum is cut short !";
+    case TError::Count: break;
+    }
+    return "Lzrw1 : unknown error !";
+}
+
+int TThreadPolicy::ThreadsFor(TJob job, TCompressMode mode, int level, std::int64_t size, int requested) const noexcept
+{
+    if (requested <= 1 || size <= BlockSize)
+        return 1;
+    const std::int64_t from = job == TJob::Pack ? PackFrom : UnpackFrom;
+    if (size < from || (job == TJob::Unpack && mode != TCompressMode::Fast))
+        return 1;
+    if (mode == TCompressMode::Fast) {
+        // One thread more for each share of the work. Each thread costs a
+        // fixed share of system time (its start and end, the first touch of
+        // its buffers, caches filled anew on its core), and each block handed
+        // between threads a wake-up and a trip through the caches; with a
+        // share this large, what the threads cost beyond one stays within a
+        // tenth of the work.
+        const std::int64_t share = job == TJob::Pack ? 4 * from : 2 * from;
+        const std::int64_t gain = share > 0 ? size / share + 1 : requested;
+        return static_cast<int>(std::clamp<std::int64_t>(gain, 1, std::min(requested, MaxThreads)));
+    }
+    // Good levels above 1 parse on one thread; finders beyond the machine's
+    // cores would only take memory.
+    if (level != 1)
+        return 1;
+    const int cores = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
+    return std::min(requested, cores);
+}
+
+std::size_t PackBound(std::size_t n) noexcept
+{
+    // Fast: each block of 32768 grows by at most 3 bytes (length field, flag).
+    // Good: a code is at most 23 bits, but the adaptive model makes a byte
+    // cost more than 9 bits only after others have cost less; half a byte
+    // more per byte covers every input packed here, random ones included.
+    const std::size_t fast = n + 3 * (n / BlockSize + 1);
+    const std::size_t good = n + n / 2 + 16;
+    return HeaderSize + std::max(fast, good) + TrailerSize;
+}
+
+TCompressMode Advise(std::span<const std::uint8_t> data, std::int32_t threshold) noexcept
+{
+    if (data.size() < static_cast<std::size_t>(AdviseMinSize))
+        return TCompressMode::Good;
+    try {
+        TLZR lzr;
+        TBuffer in, out;
+        if (!in.get() || !out.get())
+            return TCompressMode::Good;
+        const std::int64_t whole = static_cast<std::int64_t>(std::min<std::size_t>(data.size(), MaxContentSize));
+        auto sample = [&](std::int64_t offset) {
+            const auto at = static_cast<std::size_t>(offset & ~std::int64_t{BlockSize - 1});
+            const auto n = static_cast<std::uint16_t>(std::min<std::size_t>(BlockSize, data.size() - at));
+            std::memcpy(in.get(), data.data() + at, n);
+            return std::pair<std::int64_t, std::int64_t>(n, lzr.CompressBlock(in.get(), out.get(), n));
+        };
+        const auto [read1, packed1] = sample(whole / 3);
+        const auto [read2, packed2] = sample(2 * whole / 3);
+        const std::int64_t sampled = read1 + read2;
+        return packed1 + packed2 < std::int64_t{threshold} * sampled / 100 ? TCompressMode::Fast : TCompressMode::Good;
+    } catch (...) {
+        return TCompressMode::Good;
+    }
+}
+
+TResult Pack(std::span<const std::uint8_t> src, std::uint8_t* dst, std::size_t cap, const TPackParams& params) noexcept
+{
+    TOutput out(dst, cap);
+    return PackTo(src, out, params);
+}
+
+TResult Pack(std::span<const std::uint8_t> src, std::vector<std::uint8_t>& packed, const TPackParams& params) noexcept
+{
+    TOutput out(packed);
+    // Packed text rarely takes more than a quarter of its size.
+    out.Expect(HeaderSize + src.size() / 4 + 64);
+    const TResult r = PackTo(src, out, params);
+    out.Finish();
+    return r;
+}
+
+TResult Unpack(std::span<const std::uint8_t> src, std::uint8_t* dst, std::size_t cap,
+               const TUnpackParams& params) noexcept
+{
+    TOutput out(dst, cap);
+    const std::int64_t size = ContentSize(src);
+    if (size >= 0 && static_cast<std::uint64_t>(size) > cap)
+        return {0, TError::DstTooSmall};
+    TResult r = UnpackTo(src, out, params);
+    if (r.Error == TError::LzhMismatch || r.Error == TError::LzrwMismatch) {
+        // A later stream that does not fit is the caller's buffer's fault.
+        if (out.Failure() == TError::DstTooSmall)
+            r.Error = TError::DstTooSmall;
+    }
+    return r;
+}
+
+TResult Unpack(std::span<const std::uint8_t> src, std::vector<std::uint8_t>& data, const TUnpackParams& params) noexcept
+{
+    TOutput out(data);
+    const TResult r = UnpackTo(src, out, params);
+    out.Finish();
+    return r;
+}
+
+std::int64_t ContentSize(std::span<const std::uint8_t> src) noexcept
+{
+    if (src.size() < HeaderSize || !IsMagic(GetLE32(src.data())))
+        return -1;
+    const std::uint32_t size = GetLE32(src.data() + 4);
+    return size > MaxContentSize ? -1 : static_cast<std::int64_t>(size);
+}
+
+} // namespace zarvo::core

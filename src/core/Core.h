@@ -1,0 +1,136 @@
+// The buffer-first core: the packed stream (header, payload, what may follow
+// it) and both codecs at every level, over memory. No exceptions leave it,
+// nothing is global and nothing here knows of files, panels or a message
+// pump: the component, the one-call API and the C API all stand on it.
+//
+// Packed stream: magic (4 bytes little-endian, "WRZL" for LZRW1/KH, "!HZL"
+// for LZH), the unpacked size (signed 32-bit little-endian), the payload.
+#pragma once
+
+#include "core/Mode.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace zarvo::core {
+
+// What can go wrong, each with the message text the component raises for it
+// (ErrorText). The numbers are those of the C API.
+enum class TError : int {
+    None = 0,
+    Generic,
+    DstTooSmall,
+    SrcTooLarge,
+    NoHeader,
+    Truncated,
+    LzrwMismatch,
+    LzrwDamaged,
+    LzhMismatch,
+    LzhTruncated,
+    Memory,
+    Write,
+    Parameter,
+    SizeWrong,
+    Stage,
+    Damage,
+    ChecksumWrong,
+    ChecksumCut,
+    Count
+};
+
+const char* ErrorText(TError error) noexcept;
+
+inline constexpr std::size_t HeaderSize = 8;
+inline constexpr std::int32_t BlockSize = 32768;
+inline constexpr std::int32_t MaxPackedItem = BlockSize + 1; // a stored full block
+inline constexpr std::int64_t MaxContentSize = 0x7FFFFFFF;  // the header's signed 32-bit size
+// Inputs below this size are packed with Good whatever Auto would sample.
+inline constexpr std::int32_t AdviseMinSize = 98304;
+
+// How many threads a job takes: the one place that decides it. Jobs below
+// the sizes here run on the caller's thread whatever was asked, since on a
+// two-core machine starting threads and filling their buffers cost about
+// what the threads save up to there; expanding Fast blocks is so quick that
+// it gains only on large streams. Tests lower the sizes.
+enum class TJob : std::uint8_t { Pack, Unpack };
+
+struct TThreadPolicy {
+    std::int64_t PackFrom = std::int64_t{1} << 20;
+    std::int64_t UnpackFrom = std::int64_t{4} << 20;
+    // Fast: more threads than this only take memory on a machine of a few
+    // cores. Good takes at most one finder per core.
+    int MaxThreads = 16;
+
+    // Threads for a job of `size` bytes (the unpacked size) in `mode` (Fast
+    // or Good) at `level`, when the caller asked for `requested`.
+    int ThreadsFor(TJob job, TCompressMode mode, int level, std::int64_t size, int requested) const noexcept;
+};
+
+struct TPackParams {
+    TCompressMode Mode = TCompressMode::Good;
+    int Level = 1;   // 1..9, clamped
+    int Threads = 1; // asked for; the policy decides
+    std::int32_t Threshold = 40; // Auto: the packed share (in %) below which Fast wins
+    TThreadPolicy Policy;
+    bool Checksum = true; // write the checksum trailer after the payload
+};
+
+struct TUnpackParams {
+    int Threads = 1;
+    TThreadPolicy Policy;
+    // Unpack every stream that follows the first (after its trailer, if it
+    // has one); when false, bytes behind the first stream are left unread.
+    bool Concatenated = true;
+};
+
+struct TResult {
+    std::size_t Size = 0; // bytes written
+    TError Error = TError::None;
+    std::size_t Offset = 0; // Damage: where the bytes that start no stream are
+    explicit operator bool() const noexcept { return Error == TError::None; }
+};
+
+// The most a packed stream of n bytes of content can take, in either mode,
+// checksum trailer included.
+std::size_t PackBound(std::size_t n) noexcept;
+
+// The mode Auto chooses for `data`: Good below AdviseMinSize; otherwise
+// Fast when two sample blocks (at a third and two thirds of the data) pack
+// below `threshold` percent with LZRW1/KH.
+TCompressMode Advise(std::span<const std::uint8_t> data, std::int32_t threshold) noexcept;
+
+// Packs into dst (capacity cap): DstTooSmall when it does not fit.
+TResult Pack(std::span<const std::uint8_t> src, std::uint8_t* dst, std::size_t cap, const TPackParams& params) noexcept;
+// Packs into out, which grows as needed (replaced, not appended to).
+TResult Pack(std::span<const std::uint8_t> src, std::vector<std::uint8_t>& out, const TPackParams& params) noexcept;
+
+// Unpacks into dst (capacity cap).
+TResult Unpack(std::span<const std::uint8_t> src, std::uint8_t* dst, std::size_t cap,
+               const TUnpackParams& params) noexcept;
+// Unpacks into out, which grows as the payload gives bytes, never on the
+// header's word alone.
+TResult Unpack(std::span<const std::uint8_t> src, std::vector<std::uint8_t>& out, const TUnpackParams& params) noexcept;
+
+// The size the header records, or -1 when the bytes start no packed stream.
+std::int64_t ContentSize(std::span<const std::uint8_t> src) noexcept;
+
+// Header fields, little-endian.
+inline std::uint32_t GetLE32(const std::uint8_t* p) noexcept
+{
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+inline void PutLE32(std::uint8_t* p, std::uint32_t v) noexcept
+{
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+    p[2] = static_cast<std::uint8_t>(v >> 16);
+    p[3] = static_cast<std::uint8_t>(v >> 24);
+}
+
+inline bool IsMagic(std::uint32_t magic) noexcept { return magic == MagicLzrw || magic == MagicLzh; }
+
+} // namespace zarvo::core
