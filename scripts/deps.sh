@@ -8,7 +8,8 @@ set -euo pipefail
 packages=(cmake ninja-build g++ clang qt6-base-dev libgtest-dev libgmock-dev
   libbenchmark-dev nlohmann-json3-dev xvfb xauth x11-utils
   fonts-dejavu-core man-db groff-base qt6-translations-l10n liblz4-dev zlib1g-dev
-  libzstd-dev libxxhash-dev lintian dpkg-dev file pkgconf python3 python3-pytest)
+  libzstd-dev libxxhash-dev lintian dpkg-dev file pkgconf python3 python3-pytest
+  emscripten chromium chromium-driver python3-selenium)
 
 missing=()
 for p in "${packages[@]}"; do

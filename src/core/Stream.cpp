@@ -341,7 +341,7 @@ TStep TPackStream::Run(TOutBuffer& out, TInBuffer& in, bool end) noexcept
         return s.Fail(s.encoder->Error());
     if (s.encoder->Finished())
         return s.GiveTrailer(w);
-    return {s.size - s.fed + 1};
+    return {static_cast<std::size_t>(s.size - s.fed + 1)}; // at most 2^31, so 32-bit targets hold it too
 }
 
 // ---- Unpacking -------------------------------------------------------------

@@ -245,10 +245,12 @@ namespace {
 
 bool RenameNoReplace(const std::string& from, const std::string& to)
 {
+#ifdef RENAME_NOREPLACE // C libraries without renameat2 take the hard link alone
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
         return false;
+#endif
     // A file system without the flag: a hard link never replaces either.
     if (::link(from.c_str(), to.c_str()) != 0)
         return false;
