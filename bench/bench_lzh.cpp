@@ -11,8 +11,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@ namespace {
 using zarvo::bench::Bytes;
 using zarvo::bench::Input;
 
+// Lends its bytes and takes many at once, as the component's buffers do.
 struct MemSource {
     const std::uint8_t* p;
     const std::uint8_t* end;
@@ -30,11 +33,18 @@ struct MemSource {
         b = *p++;
         return true;
     }
+    std::span<const std::uint8_t> Buffered() const { return {p, static_cast<std::size_t>(end - p)}; }
+    void Skip(std::size_t n) { p += n; }
 };
 
 struct MemSink {
     std::uint8_t* p;
     void Put(std::uint8_t b) { *p++ = b; }
+    void Write(const std::uint8_t* b, std::size_t n)
+    {
+        std::memcpy(p, b, n);
+        p += n;
+    }
 };
 
 // The same memory behind the callbacks.

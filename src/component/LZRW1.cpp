@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -202,6 +203,14 @@ public:
         }
     }
 
+    // The bytes the buffer still holds, lent to the decoder, and the taking
+    // of some of them.
+    std::span<const std::uint8_t> Buffered() const
+    {
+        return {p, static_cast<std::size_t>(std::max<std::ptrdiff_t>(end - p, 0))};
+    }
+    void Skip(std::size_t n) { p += n; }
+
     // Writes the reader's position back into the component.
     void Sync() { c.FLzhInPos = static_cast<std::uint16_t>(p - c.FLzhInBuf + 1); }
 
@@ -246,6 +255,22 @@ public:
             return;
         }
         Flush(b);
+    }
+
+    // Many bytes, as the same Puts would place them: copied while they fit,
+    // and the byte that finds the buffer full goes through Flush.
+    void Write(const std::uint8_t* b, std::size_t n)
+    {
+        while (n != 0) {
+            const std::size_t here = std::min(n, static_cast<std::size_t>(std::max<std::ptrdiff_t>(end - p, 0)));
+            if (here != 0) std::memcpy(p, b, here);
+            p += here;
+            b += here;
+            n -= here;
+            if (n == 0) return;
+            Flush(*b++);
+            --n;
+        }
     }
 
     void Sync() { c.FLzhOutPos = static_cast<std::uint16_t>(p - c.FLzhOutBuf + 1); }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -172,6 +173,10 @@ struct TMemorySource {
         }
         return k;
     }
+    // The bytes left, lent to the LZH decoder, which reads them a word at a
+    // time and takes what it used.
+    std::span<const std::uint8_t> Buffered() const noexcept { return {p, static_cast<std::size_t>(end - p)}; }
+    void Skip(std::size_t n) noexcept { p += n; }
 };
 
 } // namespace zarvo::core

@@ -1,17 +1,30 @@
-// The LZH decoder: one symbol decoder walking the adaptive tree a bit at a
-// time, the distance read through an 8-bit table, the match copied a byte at
-// a time from the window (it may overlap what it writes). The stream holds no
-// length, and past its end the bit reader supplies zero bits; the decoder
-// counts what it read there, so it can tell a sound stream from one cut
-// short, and, when asked to, gives up as soon as it is plainly decoding
-// nothing but zeros instead of producing the whole size from them.
+// The LZH decoder. The stream holds no length, and past its end the bit
+// reader supplies zero bits; the decoder counts what it read there, so it
+// can tell a sound stream from one cut short, and, when asked to, gives up
+// as soon as it is plainly decoding nothing but zeros instead of producing
+// the whole size from them.
+//
+// ReadSymbol and ReadDistance below take their bits one at a time, as the
+// stream is defined. Decode does the same work faster: it takes the input in
+// whole words where the source lends its buffer, resolves the top levels of
+// the tree through a table that is patched when an update moves a slot
+// there, and decodes into a flat history so that matches are copied in
+// 8-byte steps. It still fetches from the source exactly the bytes the
+// bit-at-a-time reader would, at the same moments, and leaves the same bits
+// pending.
 #pragma once
 
 #include "lzh/lzh_bits.h"
 #include "lzh/lzh_model.h"
 
+#include <bit>
+#include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <span>
 
 namespace zarvo::lzh {
 
@@ -56,6 +69,198 @@ enum class DecodeEnd {
 // two bytes ahead of the bits it takes. Past this many, decoding stops.
 inline constexpr std::int64_t MaxOverread = 16;
 
+// The first TableBits levels of the model's tree as two tables. For every
+// value of the next TableBits bits: either the symbol whose code they begin
+// with and its length, or the slot TableBits levels down from which the walk
+// goes on; and the slots those bits pass, from the deepest up, so that
+// counting a symbol needs no walk up the parent links there. An entry
+// depends only on the child entries of the slots along its bits, so after an
+// update only the entries below the slots it exchanged need filling again.
+class TopLevels {
+public:
+    static constexpr int TableBits = 7;
+    // Slots past the sentinel, each followed by a weight of 0xFFFF: padding
+    // for paths shorter than TableBits, counted up and never found out of
+    // order; one per level, so that their counts do not wait on each other.
+    // Build clears them at every rebuild, which comes at most 0x8000 symbols
+    // apart, so a spare's count never reaches its neighbour's.
+    static constexpr int Spare = SlotCount + 1;
+    static constexpr int Weights = Spare + 2 * TableBits;
+
+    // Weight is the model's weight table, with Weights entries.
+    TopLevels(const std::int16_t* Child, std::uint16_t* Weight) noexcept : child(Child), weight(Weight) {}
+
+    // An entry: LeafBase + symbol, or the slot to go on from, in the low 16
+    // bits; the bits it takes above them.
+    std::uint32_t operator[](unsigned prefix) const noexcept { return entry[prefix]; }
+
+    // After the model's reset or rebuild.
+    void Build() noexcept
+    {
+        for (int i = 0; i < TableBits; ++i) {
+            weight[Spare + 2 * i] = 0;
+            weight[Spare + 2 * i + 1] = 0xFFFF;
+        }
+        std::int16_t up[Up];
+        SetSpares(up);
+        std::memset(where, 0, sizeof where);
+        const int v = child[RootSlot];
+        Fill(v, 1, 0, up);
+        Fill(v + 1, 1, 1, up);
+    }
+
+    // Fills again the entries below slot s, when it lies within the table.
+    // Patched in the order an update exchanged them, the slots of its last
+    // exchanges, which no later one has moved, fill last, and so set right
+    // whatever a slot moved by them filled before.
+    void Patch(int s) noexcept
+    {
+        const unsigned at = where[s];
+        const int d = static_cast<int>(at & 15);
+        const unsigned prefix = at >> 4;
+        const unsigned first = prefix << (TableBits - d);
+        const int depth = static_cast<int>(entry[first] >> 16);
+        // Where the slot was last filled in; it is there still only if the
+        // entries below that place pass through it.
+        if (d == 0 || depth < d || path[first][depth - d] != s) return;
+        std::int16_t up[Up];
+        std::memcpy(up + 2 * TableBits - d, path[first] + (depth - d), sizeof(std::int16_t) * d);
+        SetSpares(up);
+        Fill(s, d, prefix, up);
+    }
+
+    // Counts the symbol whose code began with prefix and went on through
+    // the Deep slots below the table (deepest last), as the model's update
+    // does. Returns what UpdateNoting would.
+    ZARVO_LZH_INLINE int CountUp(HuffModel& model, unsigned prefix, const std::int16_t* deep, int nDeep,
+                                 std::int16_t* moved) noexcept
+    {
+        for (int j = nDeep - 1; j >= 0; --j) {
+            const int s = deep[j];
+            const std::uint16_t k = ++weight[s];
+            if (k > weight[s + 1]) [[unlikely]]
+                return model.ExchangeNoting(s, k, moved, 0);
+        }
+        // The same count over the table's slots, without a branch per level:
+        // a slot found out of order is handled afterwards, once the counts
+        // made above it are taken back.
+        // A slot overtakes the next one when it weighed as much before.
+        const std::int16_t* p = path[prefix];
+        unsigned late = 0;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 7
+#elif defined(__clang__)
+#pragma unroll
+#endif
+        for (int i = 0; i < TableBits; ++i) {
+            std::uint16_t* const w = weight + p[i];
+            const unsigned old = w[0];
+            late |= unsigned(old == w[1]) << i;
+            w[0] = static_cast<std::uint16_t>(old + 1);
+        }
+        if (late == 0) [[likely]] {
+            ++weight[RootSlot]; // the sentinel above the root is never overtaken
+            return 0;
+        }
+        const int first = std::countr_zero(late);
+        for (int i = first + 1; i < TableBits; ++i) --weight[p[i]];
+        return model.ExchangeNoting(p[first], weight[p[first]], moved, 0);
+    }
+
+private:
+    // The slots on the way down to a place: the one d levels down at
+    // up[2 * TableBits - d], then the ones above it, then spare slots, so
+    // that the path of an entry is TableBits slots in a row.
+    static constexpr int Up = 3 * TableBits;
+
+    static void SetSpares(std::int16_t* up) noexcept
+    {
+        for (int i = 0; i < TableBits; ++i) up[2 * TableBits + i] = static_cast<std::int16_t>(Spare + 2 * i);
+    }
+
+    // Slot s lies d levels down along prefix; up holds the slots above it.
+    void Fill(int s, int d, unsigned prefix, std::int16_t* up) noexcept
+    {
+        up[2 * TableBits - d] = static_cast<std::int16_t>(s);
+        where[s] = static_cast<std::uint16_t>(prefix << 4 | unsigned(d));
+        const int v = child[s];
+        if (v >= LeafBase || d == TableBits) {
+            const std::uint32_t e = std::uint32_t(v >= LeafBase ? v : s) | std::uint32_t(d) << 16;
+            const unsigned from = prefix << (TableBits - d);
+            const unsigned to = (prefix + 1) << (TableBits - d);
+            for (unsigned i = from; i < to; ++i) {
+                entry[i] = e;
+                std::memcpy(path[i], up + 2 * TableBits - d, sizeof path[i]);
+            }
+            return;
+        }
+        Fill(v, d + 1, prefix << 1, up);
+        Fill(v + 1, d + 1, (prefix << 1) | 1, up);
+    }
+
+    const std::int16_t* child;
+    std::uint16_t* weight;
+    std::uint32_t entry[1u << TableBits];
+    std::int16_t path[1u << TableBits][TableBits];
+    // For each slot, where it was last filled in: its bits below the root
+    // and its depth (0: never).
+    std::uint16_t where[SlotCount];
+};
+
+// A source may lend the bytes it already holds:
+//   std::span<const std::uint8_t> Buffered()   -- the next bytes Get would give
+//   void Skip(std::size_t n)                   -- takes n of them
+// and a sink may take many bytes at once:
+//   void Write(const std::uint8_t* b, std::size_t n)
+template <class Source> concept LendingSource = requires(Source& s, std::size_t n) {
+    { s.Buffered() } -> std::convertible_to<std::span<const std::uint8_t>>;
+    s.Skip(n);
+};
+
+template <class Sink> void PutBytes(Sink& out, const std::uint8_t* b, std::size_t n)
+{
+    // Only a Write of that form promises what the same Puts would do; one
+    // that reports a result may take all or nothing.
+    if constexpr (requires { { out.Write(b, n) } -> std::same_as<void>; }) {
+        out.Write(b, n);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) out.Put(b[i]);
+    }
+}
+
+namespace detail {
+
+inline std::uint64_t LoadBigEndian64(const std::uint8_t* p) noexcept
+{
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    return v;
+}
+
+// The decoder's own memory, taken once per run: the model's weights (with
+// the spare slots), the top of the tree as tables, and the output
+// decoded in pieces behind the last window's worth of bytes, so that a match
+// never wraps and may be copied a word at a time.
+struct DecodeSpace {
+    static constexpr int Piece = 32768;
+    static constexpr int Slack = 128; // a match started at the end of a piece, rounded up to words
+
+    explicit DecodeSpace(const Fields& f) noexcept
+        : model(weight, f.HuffParent(), f.HuffChild()), top(f.HuffChild(), weight)
+    {
+    }
+
+    std::uint16_t weight[TopLevels::Weights];
+    HuffModel model;
+    TopLevels top;
+    std::int16_t moved[HuffModel::MovedRoom];
+    std::int16_t deep[32]; // slots below the table on a code's way down
+    std::uint8_t history[WindowSize + Piece + Slack];
+};
+
+} // namespace detail
+
 // Decodes until at least Size bytes have been written (a match is copied
 // whole, so up to 59 more). With StopPastEnd, it stops once it has fetched
 // more than MaxOverread bytes past the end of the input, before writing
@@ -63,39 +268,200 @@ inline constexpr std::int64_t MaxOverread = 16;
 template <class Source, class Sink>
 DecodeEnd Decode(TLZH& codec, Source& in, Sink& out, std::int32_t Size, bool StopPastEnd = false)
 {
+    using detail::DecodeSpace;
     Run run(codec);
-    HuffModel model(run);
+    std::unique_ptr<DecodeSpace> space(new (std::nothrow) DecodeSpace(run));
+    if (!space) throw ElzhException("LZH : Cannot get memory for dictionary tables");
+    HuffModel& model = space->model;
     model.ResetModel();
-    std::uint8_t* const window = run.Window();
-    std::memset(window, ' ', FirstCodePos);
-    BitReader<Source> bits(in, run);
+    TopLevels& table = space->top;
+    table.Build();
+    const std::uint16_t* const weight = space->weight;
+    const std::int16_t* const child = run.HuffChild();
     const std::int64_t limit = StopPastEnd ? MaxOverread : INT64_MAX;
 
-    int r = FirstCodePos;
-    std::int64_t n = 0;
-    while (n < Size) {
-        const int c = ReadSymbol(model, bits);
-        if (c < 256) {
-            if (bits.Overread() > limit) [[unlikely]]
-                return DecodeEnd::GaveUp;
-            out.Put(static_cast<std::uint8_t>(c));
-            window[r] = static_cast<std::uint8_t>(c);
-            r = (r + 1) & WindowMask;
-            ++n;
+    // The window as it stands before the first byte: the ring's last 60
+    // positions (never set, so 0), then its 4036 spaces.
+    std::uint8_t* const history = space->history;
+    std::memset(history, 0, WindowSize - FirstCodePos);
+    std::memset(history + (WindowSize - FirstCodePos), ' ', FirstCodePos);
+    std::uint8_t* const pieceEnd = history + WindowSize + DecodeSpace::Piece;
+    std::uint8_t* o = history + WindowSize; // where the next byte goes
+    std::uint8_t* given = o;                // bytes before this have gone to the sink
+
+    // Bits fetched and not yet taken, left-aligned. While the source lends
+    // its buffer the reader may hold more than the bit-at-a-time one would;
+    // exact() gives back the surplus whole bytes.
+    std::uint64_t bits = std::uint64_t{run.ReadBits()} << 48;
+    int count = run.ReadBitCount();
+    std::int64_t overread = 0;
+    const std::uint8_t* lent = nullptr; // the buffer the source lent, from where Skip counts
+    const std::uint8_t* ip = nullptr;
+    const std::uint8_t* iend = nullptr;
+    auto borrow = [&] {
+        if constexpr (LendingSource<Source>) {
+            const std::span<const std::uint8_t> b = in.Buffered();
+            lent = ip = b.data();
+            iend = ip + b.size();
+        }
+    };
+    auto giveBack = [&] {
+        if constexpr (LendingSource<Source>) {
+            in.Skip(static_cast<std::size_t>(ip - lent));
+            lent = ip;
+        }
+    };
+    auto exact = [&] {
+        if (count > 15) {
+            const int surplus = (count - 8) >> 3;
+            ip -= surplus;
+            count -= 8 * surplus;
+        }
+        bits = count == 0 ? 0 : bits & ~(~std::uint64_t{0} >> count);
+    };
+    auto flush = [&] {
+        if (o != given) PutBytes(out, given, static_cast<std::size_t>(o - given));
+        given = o;
+    };
+    // One more byte for the bits. Beyond what the source lends, it comes
+    // through Get, with everything decoded so far written out first, so
+    // that the source and sink see their calls in the same order as from
+    // the bit-at-a-time reader.
+    auto fetch = [&] {
+        std::uint8_t b;
+        if (ip < iend) [[likely]] {
+            b = *ip++;
         } else {
-            const int p = (r - ReadDistance(bits) - 1) & WindowMask;
-            if (bits.Overread() > limit) [[unlikely]]
-                return DecodeEnd::GaveUp;
-            for (int k = 0; k <= c - 254; ++k) {
-                const std::uint8_t v = window[(p + k) & WindowMask];
-                out.Put(v);
-                window[r] = v;
-                r = (r + 1) & WindowMask;
+            flush();
+            giveBack();
+            if (!in.Get(b)) [[unlikely]] {
+                b = 0;
+                ++overread;
             }
-            n += c - 253;
+            borrow();
+        }
+        bits |= std::uint64_t{b} << (56 - count);
+        count += 8;
+    };
+    // At least w bits at hand, fetched a byte at a time as that reader does.
+    auto need = [&](int w) {
+        while (count < w) [[unlikely]]
+            fetch();
+    };
+    auto bit = [&] {
+        need(9);
+        const int v = static_cast<int>(bits >> 63);
+        bits <<= 1;
+        --count;
+        return v;
+    };
+    auto patch = [&](int moved) {
+        if (moved == 0) [[likely]]
+            return;
+        if (moved < 0) {
+            table.Build();
+            return;
+        }
+        for (int i = 0; i < moved; ++i) table.Patch(space->moved[i]);
+    };
+    auto copy = [&](int dist, int len) {
+        const std::uint8_t* from = o - dist - 1;
+        if (dist >= 7) {
+            for (int k = 0; k < len; k += 8) std::memcpy(o + k, from + k, 8);
+        } else {
+            for (int k = 0; k < len; ++k) o[k] = from[k];
+        }
+        o += len;
+    };
+
+    borrow();
+    std::int64_t n = 0;
+    bool gaveUp = false;
+    while (n < Size) {
+        if (iend - ip >= 8) [[likely]] {
+            // The item takes at most 21 code bits (a leaf d levels down needs
+            // a total weight of the (d + 2)nd Fibonacci number, and the total
+            // stays at or below 2^15) and 14 distance bits: with 56 or more
+            // bits at hand, the bit-at-a-time reader would not have needed a
+            // byte beyond those lent, and none of the needs below fetches.
+            bits |= detail::LoadBigEndian64(ip) >> count;
+            ip += (63 - count) >> 3;
+            count |= 56;
+        } else {
+            // Near the end of what the source lends, or with a source that
+            // lends nothing: from the bit-at-a-time reader's state on.
+            exact();
+            need(9);
+        }
+        // Taking w bits one at a time, that reader fetches until it holds w +
+        // 8 of them before the last one; nothing else happens in between, so
+        // the bytes may as well all come before the first.
+        const unsigned prefix = static_cast<unsigned>(bits >> (64 - TopLevels::TableBits));
+        const std::uint32_t e = table[prefix];
+        const int taken = static_cast<int>(e >> 16);
+        need(taken + 8);
+        bits <<= taken;
+        count -= taken;
+        int c = static_cast<int>(e & 0xFFFF);
+        int nDeep = 0;
+        if (c < LeafBase) [[unlikely]] {
+            c = child[c];
+            for (;;) {
+                const int s = c + bit();
+                space->deep[nDeep++] = static_cast<std::int16_t>(s);
+                c = child[s];
+                if (c >= LeafBase) break;
+            }
+        }
+        const int symbol = c - LeafBase;
+        if (weight[RootSlot] == WeightLimit) [[unlikely]] {
+            model.UpdateModel(symbol);
+            table.Build();
+        } else {
+            patch(table.CountUp(model, prefix, space->deep, nDeep, space->moved));
+        }
+        // A literal and a short match take the same road, without a branch
+        // between them: the next bits are read as a distance either way and
+        // taken (and fetched) only for a match, and one word is stored, the
+        // literal's byte or the match's first 8 bytes.
+        const bool match = symbol >= 256;
+        const int matchMask = -static_cast<int>(match);
+        need(9 & matchMask);
+        const unsigned b = static_cast<unsigned>(bits >> 56);
+        const int codeLen = DistDecodeLen[b];
+        const int distBits = (codeLen + 6) & matchMask;
+        need((distBits + 8) & matchMask);
+        const int dist = (DistDecodeHigh[b] << 6) | static_cast<int>((bits >> (58 - codeLen)) & 63);
+        bits <<= distBits;
+        count -= distBits;
+        if (overread > limit) [[unlikely]] {
+            gaveUp = true;
+            break;
+        }
+        const int len = 1 + ((symbol - 254) & matchMask);
+        std::uint64_t word;
+        std::memcpy(&word, o - dist - 1, 8);
+        word = match ? word : static_cast<std::uint64_t>(symbol);
+        std::memcpy(o, &word, 8);
+        if ((len > 8) | (match & (dist < 7))) [[unlikely]] {
+            copy(dist, len);
+        } else {
+            o += len;
+        }
+        n += len;
+        if (o >= pieceEnd) [[unlikely]] {
+            flush();
+            std::memmove(history, o - WindowSize, WindowSize);
+            o = given = history + WindowSize;
         }
     }
-    return bits.TookBitsPastEnd() ? DecodeEnd::CutShort : DecodeEnd::Whole;
+    exact();
+    flush();
+    giveBack();
+    run.ReadBits() = static_cast<std::uint16_t>(bits >> 48);
+    run.ReadBitCount() = static_cast<std::uint8_t>(count);
+    if (gaveUp) return DecodeEnd::GaveUp;
+    return overread * 8 > count ? DecodeEnd::CutShort : DecodeEnd::Whole;
 }
 
 } // namespace zarvo::lzh

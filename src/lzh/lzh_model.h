@@ -75,6 +75,52 @@ public:
         ++weight[RootSlot]; // the sentinel above the root is never overtaken
     }
 
+    // UpdateModel that also notes, for a decoder's table over the top of the
+    // tree, the two slots of every exchange in Moved (room for MovedRoom).
+    // Returns how many it noted, or -1 when the model was rebuilt or more
+    // slots moved than there was room for: then the whole tree may differ.
+    static constexpr int MovedRoom = 64;
+    ZARVO_LZH_INLINE int UpdateNoting(int Symbol, std::int16_t* Moved) noexcept
+    {
+        if (weight[RootSlot] == WeightLimit) [[unlikely]] {
+            UpdateModel(Symbol);
+            return -1;
+        }
+        return CountUpNoting(parent[LeafBase + Symbol], Moved, 0);
+    }
+
+    // The rest of UpdateNoting from slot c, which has just been counted up to
+    // k and has overtaken the slot after it; n slots are noted already.
+    int ExchangeNoting(int c, std::uint16_t k, std::int16_t* Moved, int n) noexcept
+    {
+        const int l = Reorder(c, k);
+        if (n <= MovedRoom - 2) {
+            Moved[n] = static_cast<std::int16_t>(c);
+            Moved[n + 1] = static_cast<std::int16_t>(l);
+        }
+        return CountUpNoting(parent[l], Moved, n + 2);
+    }
+
+    // Counts slot c and everything above it up to the root, noting the slots
+    // of every exchange after the n noted already.
+    int CountUpNoting(int c, std::int16_t* Moved, int n) noexcept
+    {
+        do {
+            const std::uint16_t k = ++weight[c];
+            if (k > weight[c + 1]) [[unlikely]] {
+                const int l = Reorder(c, k);
+                if (n <= MovedRoom - 2) {
+                    Moved[n] = static_cast<std::int16_t>(c);
+                    Moved[n + 1] = static_cast<std::int16_t>(l);
+                }
+                n += 2;
+                c = l;
+            }
+            c = parent[c];
+        } while (c != 0);
+        return n <= MovedRoom ? n : -1;
+    }
+
     // Puts the code bits of slot c and of the slots above it below the root
     // on top of code, as CountAndCode collects them; returns their number.
     int ReadUp(int c, std::uint64_t& code) const noexcept
@@ -153,9 +199,7 @@ private:
     // trades places with the last slot below k, which is returned.
     int Reorder(int c, std::uint16_t k) noexcept
     {
-        int l = c + 1;
-        while (weight[l] < k) ++l;
-        --l;
+        const int l = LastBelow(c + 1, k);
         weight[c] = weight[l];
         weight[l] = k;
         const int i = child[c];
@@ -167,6 +211,32 @@ private:
         if (j < LeafBase) parent[j + 1] = static_cast<std::int16_t>(c);
         child[c] = static_cast<std::int16_t>(j);
         return l;
+    }
+
+    // The last slot from lo on whose weight is below k, given that slot lo's
+    // is. The slots are in order of weight, so runs of equal weight (long
+    // among the rarely seen symbols) are crossed in doubling steps and then
+    // halved, not walked; the sentinel above the root stops the steps.
+    int LastBelow(int lo, std::uint16_t k) const noexcept
+    {
+        if (weight[lo + 1] >= k) [[likely]]
+            return lo;
+        ++lo;
+        for (int step = 2;; step <<= 1) {
+            int hi = lo + step;
+            if (hi > SlotCount) hi = SlotCount;
+            if (weight[hi] >= k) {
+                while (hi - lo > 1) {
+                    const int mid = (lo + hi) >> 1;
+                    if (weight[mid] < k)
+                        lo = mid;
+                    else
+                        hi = mid;
+                }
+                return lo;
+            }
+            lo = hi;
+        }
     }
 
     // Counts slot c and everything above it up to the root.

@@ -183,6 +183,40 @@ TEST(LzhStream, PendingBitsFollowTheBitsConsumed)
     }
 }
 
+TEST(LzhStream, ALentBufferIsReadToTheSameByteAsOneByteAtATime)
+{
+    // Bytes that follow the stream (a trailer, the next stream) must stay
+    // unread: reading whole words from a lent buffer, the decoder gives back
+    // what the byte-at-a-time reader would not have fetched, and the byte
+    // holding its last bit lies one whole pending byte before where it stops.
+    const Bytes after = FromString("ZPX3 and more bytes that follow");
+    const Bytes text = ReadTestFile("alice29.txt");
+    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+        const Bytes input = seed % 4 ? Bytes(text.begin(), text.begin() + seed * 9000 + seed)
+                                     : RandomBytes(seed * 3000, seed, 1 << (seed / 2));
+        Bytes stream = Encode(input);
+        const std::size_t streamSize = stream.size();
+        stream.insert(stream.end(), after.begin(), after.end());
+        const auto size = static_cast<std::int32_t>(input.size());
+
+        TLZH one;
+        SpanSource byByte(stream);
+        VecSink byByteOut;
+        ASSERT_EQ(zarvo::lzh::Decode(one, byByte, byByteOut, size), zarvo::lzh::DecodeEnd::Whole);
+        TLZH lent;
+        LendingSpanSource inLent(stream);
+        VecSink lentOut;
+        ASSERT_EQ(zarvo::lzh::Decode(lent, inLent, lentOut, size), zarvo::lzh::DecodeEnd::Whole);
+
+        ASSERT_EQ(lentOut.data, input) << seed;
+        ASSERT_EQ(byByteOut.data, input) << seed;
+        EXPECT_EQ(inLent.taken, byByte.calls) << seed;
+        EXPECT_EQ(lent.PendingReadBits(), one.PendingReadBits()) << seed;
+        EXPECT_EQ(lent.PendingReadValue(), one.PendingReadValue()) << seed;
+        EXPECT_EQ(inLent.taken - lent.PendingReadBits() / 8, streamSize) << seed;
+    }
+}
+
 // Round trips over sizes that cross the window, the ring end and many model
 // rebuilds.
 struct RoundTripCase {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,28 @@ struct SpanSource {
         if (p == end) return false;
         b = *p++;
         return true;
+    }
+};
+
+// The same bytes, lent to the decoder: it takes them from the buffer and
+// calls Get only past the end.
+struct LendingSpanSource {
+    const std::uint8_t* p;
+    const std::uint8_t* end;
+    std::size_t taken = 0; // bytes given, through Get or Skip
+    explicit LendingSpanSource(const Bytes& v) : p(v.data()), end(v.data() + v.size()) {}
+    bool Get(std::uint8_t& b)
+    {
+        if (p == end) return false;
+        b = *p++;
+        ++taken;
+        return true;
+    }
+    std::span<const std::uint8_t> Buffered() const { return {p, static_cast<std::size_t>(end - p)}; }
+    void Skip(std::size_t n)
+    {
+        p += n;
+        taken += n;
     }
 };
 
