@@ -34,6 +34,21 @@ install(TARGETS zarvopak RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT z
 
 zp_gzip(${PROJECT_SOURCE_DIR}/doc/zarvopak.1 ${PROJECT_BINARY_DIR}/zarvopak.1.gz)
 install(FILES ${PROJECT_BINARY_DIR}/zarvopak.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT zarvopak)
+# unzarvopak unpacks and zarvocat writes to standard output, as unzstd and
+# zstdcat do: links to the tool, which reads the name it was called by, and
+# their manual pages are the tool's.
+install(CODE "set(zp_bindir \"${CMAKE_INSTALL_BINDIR}\")\nset(zp_mandir \"${CMAKE_INSTALL_MANDIR}\")"
+  COMPONENT zarvopak)
+install(CODE [[
+  foreach(zp_name unzarvopak zarvocat)
+    set(zp_link "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${zp_bindir}/${zp_name}")
+    file(CREATE_LINK zarvopak "${zp_link}" SYMBOLIC)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${zp_link}")
+    set(zp_link "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${zp_mandir}/man1/${zp_name}.1.gz")
+    file(CREATE_LINK zarvopak.1.gz "${zp_link}" SYMBOLIC)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${zp_link}")
+  endforeach()
+]] COMPONENT zarvopak)
 
 # --- The library and its headers -------------------------------------------
 install(TARGETS zarvopak_core EXPORT ZarvoPakTargets

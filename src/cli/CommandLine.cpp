@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <filesystem>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -78,6 +80,8 @@ public:
         for (std::size_t i = 0; i < FArgs.size(); ++i) {
             const std::string& arg = FArgs[i];
             if (FAfterDashes || arg == "-" || arg.empty() || arg[0] != '-') {
+                if (FOperands.empty())
+                    FirstMayBeWord = !FAfterDashes;
                 FOperands.push_back(arg);
             } else if (arg == "--") {
                 FAfterDashes = true;
@@ -91,6 +95,8 @@ public:
 
     std::vector<TGiven> Given;
     std::vector<std::string> FOperands;
+    // The first operand came before "--", so it may be a command word.
+    bool FirstMayBeWord = false;
     bool WantsHelp = false;
     bool WantsVersion = false;
 
@@ -134,8 +140,8 @@ private:
             const char c = arg[j];
             const TOptionSpec* entry = FindShort(c);
             if (!entry && c >= '2' && c <= '8') {
-                // A middle digit is a level in the mode otherwise chosen.
-                Note(*FindLong("level"), std::string("-") + c, std::string(1, c));
+                // The steps between -1 and -9 have no entries of their own.
+                Note(*FindShort('1'), std::string("-") + c, "");
                 continue;
             }
             if (!entry)
@@ -154,8 +160,10 @@ private:
     bool FAfterDashes = false;
 };
 
-// The command: the first operand, or a flag that stands for one.
-TCommand ChooseCommand(Parser& p)
+// The command: a word standing first, a flag that stands for one, the name
+// the tool was called by (unzarvopak, zarvocat), or else pack, as gzip packs
+// whatever it is given. A file named like a command goes after "--".
+TCommand ChooseCommand(Parser& p, TCommand byName)
 {
     TCommand byFlag = TCommand::None;
     std::string flag;
@@ -167,34 +175,24 @@ TCommand ChooseCommand(Parser& p)
         byFlag = g.Entry->Selects;
         flag = g.Shown;
     }
+    // Under a link's name every operand is a file, as with gunzip.
+    const TCommand word = byName == TCommand::None && p.FirstMayBeWord && !p.FOperands.empty()
+                              ? CommandOfWord(p.FOperands.front())
+                              : TCommand::None;
+    if (word != TCommand::None)
+        p.FOperands.erase(p.FOperands.begin());
     if (byFlag != TCommand::None) {
         // "zarvopak -d unpack x" reads well enough: a matching word goes.
-        if (!p.FOperands.empty() && CommandOfWord(p.FOperands.front()) != TCommand::None) {
-            const TCommand word = CommandOfWord(p.FOperands.front());
-            if (word != byFlag) {
-                if (byFlag == TCommand::Test && (word == TCommand::Pack || word == TCommand::Advise))
-                    throw TUsage{flag + " is --test; give the threshold as --threshold PERCENT"};
-                throw TUsage{flag + " means " + WordOf(byFlag) + ", not " + WordOf(word)};
-            }
-            p.FOperands.erase(p.FOperands.begin());
+        if (word != TCommand::None && word != byFlag) {
+            if (byFlag == TCommand::Test && (word == TCommand::Pack || word == TCommand::Advise))
+                throw TUsage{flag + " is --test; give the threshold as --threshold PERCENT"};
+            throw TUsage{flag + " means " + WordOf(byFlag) + ", not " + WordOf(word)};
         }
         return byFlag;
     }
-    // "zarvopak -9 notes.txt" packs, as gzip -9 does: a level only goes
-    // with packing.
-    const bool levelGiven = std::any_of(p.Given.begin(), p.Given.end(), [](const TGiven& g) {
-        const TOptionId id = g.Entry->Id;
-        return id == TOptionId::Fast || id == TOptionId::Good || id == TOptionId::Level || id == TOptionId::Best;
-    });
-    if (levelGiven && (p.FOperands.empty() || CommandOfWord(p.FOperands.front()) == TCommand::None))
-        return TCommand::Pack;
-    if (p.FOperands.empty())
-        throw TUsage{"no command given"};
-    const TCommand word = CommandOfWord(p.FOperands.front());
-    if (word == TCommand::None)
-        throw TUsage{"unknown command '" + p.FOperands.front() + "'"};
-    p.FOperands.erase(p.FOperands.begin());
-    return word;
+    if (word != TCommand::None)
+        return word;
+    return byName != TCommand::None ? byName : TCommand::Pack;
 }
 
 TCompressMode ModeOfWord(const TGiven& g)
@@ -210,21 +208,27 @@ TCompressMode ModeOfWord(const TGiven& g)
     throw TUsage{g.Shown + " takes good, fast or auto, not '" + g.Value + "'"};
 }
 
-void Apply(const TGiven& g, Options& o)
+// What the options say of mode and level, each the last of its kind.
+struct TPacking {
+    std::optional<TCompressMode> Mode;
+    std::optional<std::int32_t> Level;
+    std::optional<int> Step;
+};
+
+void Apply(const TGiven& g, Options& o, TPacking& packing)
 {
     switch (g.Entry->Id) {
     case TOptionId::Mode:
-        o.Mode = ModeOfWord(g);
+        packing.Mode = ModeOfWord(g);
         break;
-    case TOptionId::Fast:
-    case TOptionId::Good:
-        DigitOption(g.Entry->Short - '0', o.Mode, o.Level);
+    case TOptionId::Step:
+        packing.Step = g.Shown.back() - '0';
         break;
     case TOptionId::Level:
-        o.Level = Number(g, 1, 9);
+        packing.Level = Number(g, 1, 9);
         break;
     case TOptionId::Best:
-        o.Level = 9;
+        packing.Level = 9;
         break;
     case TOptionId::Threshold:
         o.Threshold = Number(g, 0, 1000);
@@ -265,6 +269,35 @@ void Apply(const TGiven& g, Options& o)
     }
 }
 
+// A step of -1 to -9 chooses mode and level together; an explicit --mode
+// makes the digit a level of that mode, and --level or --best always set
+// the level.
+void ResolvePacking(const TPacking& packing, TCompressMode& mode, std::int32_t& level)
+{
+    if (packing.Step && !packing.Mode) {
+        const TLadderStep& step = Ladder()[static_cast<std::size_t>(*packing.Step - 1)];
+        mode = step.Mode;
+        level = step.Level;
+    } else if (packing.Step) {
+        level = *packing.Step;
+    }
+    if (packing.Mode)
+        mode = *packing.Mode;
+    if (packing.Level)
+        level = *packing.Level;
+}
+
+// The command a link to the tool stands for, as unzstd and zstdcat do.
+TCommand CommandOfName(const char* argv0)
+{
+    const std::string name = argv0 ? std::filesystem::path(argv0).filename().string() : std::string();
+    if (name == "unzarvopak")
+        return TCommand::Unpack;
+    if (name == "zarvocat")
+        return TCommand::Cat;
+    return TCommand::None;
+}
+
 TCommandLine Parse(int argc, const char* const* argv, bool stdinIsTerminal)
 {
     TCommandLine line;
@@ -278,14 +311,16 @@ TCommandLine Parse(int argc, const char* const* argv, bool stdinIsTerminal)
         line.Outcome = TCommandLine::TOutcome::Version;
         return line;
     }
-    line.Command = ChooseCommand(p);
+    line.Command = ChooseCommand(p, CommandOfName(argc > 0 ? argv[0] : nullptr));
     Options& o = line.Opts;
     o.Threads = static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+    TPacking packing;
     for (const auto& g : p.Given) {
         if (!(g.Entry->Commands & Bit(line.Command)))
             throw TUsage{g.Shown + " does not go with " + WordOf(line.Command)};
-        Apply(g, o);
+        Apply(g, o, packing);
     }
+    ResolvePacking(packing, o.Mode, o.Level);
     o.Files = std::move(p.FOperands);
 
     if (o.Verbose && o.Quiet)
@@ -308,13 +343,21 @@ TCommandLine Parse(int argc, const char* const* argv, bool stdinIsTerminal)
 
 } // namespace
 
-void DigitOption(int digit, TCompressMode& mode, std::int32_t& level)
+std::span<const TLadderStep> Ladder()
 {
-    if (digit == 1)
-        mode = TCompressMode::Fast;
-    else if (digit == 9)
-        mode = TCompressMode::Good;
-    level = digit;
+    // Chosen from all eighteen modes and levels packing bible.txt (4 MB) on
+    // one thread: every step packs smaller than the one before and takes
+    // longer, in time and in instructions. The levels left out are beaten
+    // by a step or fall between two; good levels 2 to 5 pack smaller than
+    // good level 1 in fewer instructions, but the default stays good at
+    // level 1 (step 6), whose bytes every earlier release wrote. The table
+    // is in zarvopak(1) and the README (bench/levels/ladder.sh).
+    static constexpr TLadderStep Steps[] = {
+        {TCompressMode::Fast, 1}, {TCompressMode::Fast, 4}, {TCompressMode::Fast, 6},
+        {TCompressMode::Fast, 7}, {TCompressMode::Fast, 9}, {TCompressMode::Good, 1},
+        {TCompressMode::Good, 6}, {TCompressMode::Good, 7}, {TCompressMode::Good, 9},
+    };
+    return Steps;
 }
 
 TCommandLine ParseCommandLine(int argc, const char* const* argv, bool stdinIsTerminal)

@@ -2,12 +2,14 @@
 // OptionTable.h. Short options cluster (-dc, -T4, -ofile), long ones take
 // their value after '=' or as the next argument. An argument that starts
 // with '-' is an option, never a file, unless it follows "--"; "-" alone is
-// standard input. The command is the first word, or one of -z, -d, -t, -l.
+// standard input. The command is the first word, one of -z, -d, -t, -l, the
+// name of a link (unzarvopak, zarvocat), or else pack.
 #pragma once
 
 #include "cli/Commands.h"
 #include "cli/OptionTable.h"
 
+#include <span>
 #include <string>
 
 namespace zarvo::cli {
@@ -24,9 +26,12 @@ struct TCommandLine {
 // when it is not a terminal.
 TCommandLine ParseCommandLine(int argc, const char* const* argv, bool stdinIsTerminal);
 
-// What a digit option -1 to -9 sets: -1 is fast at level 1 (the quickest),
-// -9 good at level 9 (the smallest file); -2 to -8 set only the level, in
-// whatever mode is chosen.
-void DigitOption(int digit, TCompressMode& mode, std::int32_t& level);
+// The steps -1 to -9, from the quickest packing to the smallest file, over
+// both codecs: mode and level of each.
+struct TLadderStep {
+    TCompressMode Mode;
+    std::int32_t Level;
+};
+std::span<const TLadderStep> Ladder();
 
 } // namespace zarvo::cli

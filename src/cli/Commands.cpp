@@ -88,9 +88,21 @@ StreamInput OpenStreamInput(const std::string& arg, bool needSize)
 // What an output name leads to.
 enum class TSink : std::uint8_t {
     Stdout,  // "-"
-    File,    // nothing there, a regular file or a symbolic link: a new file
-    Through, // a device or a FIFO (only with -f): written through
+    File,    // a new file, which replaces whatever stood at the name
+    Through, // a device or a FIFO named with -o (and -f): written through
 };
+
+// What -f may do to the entry at an output's name. A name the tool derived
+// from the input's may hold a FIFO or a link to a device that someone else
+// planted beside a private file: that entry is replaced, never written
+// into, as gzip does. Only an output the user named with -o is written
+// through (-o /dev/null).
+TExisting ExistingRule(const Options& o)
+{
+    if (!o.Force)
+        return TExisting::Refuse;
+    return o.Output ? TExisting::Replace : TExisting::ReplaceAny;
+}
 
 // Where stream mode writes: standard output, a device or FIFO written
 // through, or a new file that is written beside its name and renamed into
@@ -167,8 +179,9 @@ private:
 // Refuses an output that would destroy something: a directory or the input
 // itself (always), or without -f anything at all that stands at its name,
 // even a dangling link. Tells where the output goes.
-TSink CheckOutput(const std::string& input, const std::string& output, bool force)
+TSink CheckOutput(const std::string& input, const std::string& output, const Options& o)
 {
+    const bool force = o.Force;
     struct stat entry {};
     if (::lstat(output.c_str(), &entry) != 0)
         return TSink::File; // whatever is wrong, creating it says so with a reason
@@ -182,7 +195,7 @@ TSink CheckOutput(const std::string& input, const std::string& output, bool forc
         throw FileError(output, "is the input itself; name another output");
     if (!force)
         throw FileError(output, "already exists; use -f to replace it");
-    return FileWritesThrough(output) ? TSink::Through : TSink::File;
+    return ExistingRule(o) == TExisting::Replace && FileWritesThrough(output) ? TSink::Through : TSink::File;
 }
 
 void RefuseTerminal(bool force)
@@ -190,6 +203,35 @@ void RefuseTerminal(bool force)
     if (!force && ::isatty(STDOUT_FILENO) == 1)
         throw FileError("stdout", "is a terminal, and packed data is not meant for one; "
                                   "redirect it to a file or a pipe, or use -f");
+}
+
+// The size of the regular file an argument names (or standard input holds),
+// else -1.
+std::int64_t RegularSize(const std::string& arg)
+{
+    struct stat st {};
+    const int status = arg == "-" ? ::fstat(STDIN_FILENO, &st) : ::stat(arg.c_str(), &st);
+    return status == 0 && S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1;
+}
+
+// An input of 0 bytes gets the same words from unpack, cat, test and info,
+// before any output is made when it is a file, after the first read when
+// it is a pipe.
+void RefuseEmpty(const std::string& input)
+{
+    if (RegularSize(input) == 0)
+        throw EmptyInputError(InputName(input));
+}
+
+template <class Operation> std::int64_t Unpacking(const std::string& input, const TFdStream& source, Operation&& operation)
+{
+    try {
+        return operation();
+    } catch (const Exception&) {
+        if (source.Moved() == 0)
+            throw EmptyInputError(InputName(input));
+        throw;
+    }
 }
 
 // Runs the work on one file. A failure is reported and makes the result
@@ -316,7 +358,7 @@ TSink Prepare(const Named& in, const std::string& input, const std::string& outp
     // words before it creates anything.
     if (in.IsNamed && !in.Found)
         return TSink::File;
-    return CheckOutput(input, output, o.Force);
+    return CheckOutput(input, output, o);
 }
 
 // File mode: the component reads and writes the files itself, writes the
@@ -327,9 +369,18 @@ std::int64_t InFileMode(TCliPacker& packer, const Named& in, const std::string& 
                         const Options& o, Operation&& operation)
 {
     packer.UseFiles(input, output);
-    packer.SetExistingOutput(o.Force ? TExisting::Replace : TExisting::Refuse);
+    packer.SetExistingOutput(ExistingRule(o));
     TProgressBar bar(packer, input, in.Found ? in.St.st_size : -1, ProgressWanted(o.Quiet));
-    return operation();
+    try {
+        return operation();
+    } catch (const Exception&) {
+        // A file that appeared at the output's name meanwhile: the same
+        // words as in stream mode, whatever the input.
+        const TFileFailure failure = LastFileFailure();
+        if (failure.Error == EEXIST && failure.Name == output)
+            throw StreamOutput::CommitError(output);
+        throw;
+    }
 }
 
 template <class Operation>
@@ -337,12 +388,12 @@ std::int64_t InStreamMode(TCliPacker& packer, TSink sink, bool needSize, const s
                           const std::string& output, const Options& o, Operation&& operation)
 {
     StreamInput source = OpenStreamInput(input, needSize);
-    StreamOutput out(output, sink, o.Force ? TExisting::Replace : TExisting::Refuse);
+    StreamOutput out(output, sink, ExistingRule(o));
     packer.UseStreams(*source.Stream, out.Stream());
     std::int64_t result = 0;
     {
         TProgressBar bar(packer, InputName(input), source.Size, ProgressWanted(o.Quiet, sink == TSink::Stdout));
-        result = operation();
+        result = needSize ? operation() : Unpacking(input, *source.Stream, operation);
     }
     // Only a pipe, a FIFO or a device is read in stream mode while a new file
     // is written: no metadata worth passing on, so a plain create's mode.
@@ -367,7 +418,21 @@ void PackOne(const std::string& input, const std::string& output, const Options&
         packer.SetThreshold(*o.Threshold);
     packer.SetThreads(o.Threads);
 
-    const auto compress = [&] { return static_cast<std::int64_t>(packer.Compress()); };
+    const std::int64_t sizeBefore = RegularSize(input);
+    const auto compress = [&] {
+        try {
+            return static_cast<std::int64_t>(packer.Compress());
+        } catch (const Exception&) {
+            // The size went into the header first; a file that grew or
+            // shrank meanwhile fails the run, and that is what to say.
+            const std::int64_t now = RegularSize(input);
+            if (sizeBefore >= 0 && now >= 0 && now != sizeBefore)
+                throw FileError(InputName(input), "changed size while it was read (" + std::to_string(sizeBefore) +
+                                                      " bytes, then " + std::to_string(now) +
+                                                      "); nothing was written; pack it again once it is complete");
+            throw;
+        }
+    };
     const std::int64_t packed = in.ForFileMode() && sink == TSink::File
                                     ? InFileMode(packer, in, input, output, o, compress)
                                     : InStreamMode(packer, sink, true, input, output, o, compress);
@@ -382,6 +447,7 @@ void UnpackOne(const std::string& input, const std::string& output, const Option
     const Named in(input);
     const TSink sink = Prepare(in, input, output, o);
 
+    RefuseEmpty(input);
     TCliPacker packer;
     packer.SetThreads(o.Threads);
     const auto decompress = [&] { return static_cast<std::int64_t>(packer.Decompress()); };
@@ -449,6 +515,8 @@ Header Inspect(const std::string& arg, const Options& o)
     const std::int32_t n = in.Stream->Read(field, PackedHeaderSize);
     if (n < 0)
         throw FileError(name, "cannot read it" + Reason(LastFileFailure().Error));
+    if (n == 0)
+        throw EmptyInputError(name);
     TPackedHeader header;
     const THeaderStatus status = ParsePackedHeader(std::span<const std::uint8_t>(field, static_cast<std::size_t>(n)), header);
     if (status != THeaderStatus::Ok)
@@ -476,16 +544,6 @@ const char* CheckWord(const Header& h)
     return h.Verified == h.Streams ? "verified" : h.Verified == 0 ? "decoded" : "partly";
 }
 
-// Standard output was written through stdio: make sure it all got out.
-int FinishStdout(int status)
-{
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        Report("stdout: write error" + Reason(errno));
-        return 1;
-    }
-    return status;
-}
-
 } // namespace
 
 int Pack(const Options& o)
@@ -508,6 +566,7 @@ int Cat(const Options& o)
         ok &= Guarded(input, [&] {
             if (Named(input).Directory())
                 throw FileError(input, "is a directory; give a file");
+            RefuseEmpty(input);
             StreamInput source = OpenStreamInput(input, false);
             TCliPacker packer;
             packer.SetThreads(o.Threads);
@@ -515,7 +574,7 @@ int Cat(const Options& o)
             std::int64_t unpacked = 0;
             {
                 TProgressBar bar(packer, InputName(input), source.Size, ProgressWanted(o.Quiet, true));
-                unpacked = packer.Decompress();
+                unpacked = Unpacking(input, *source.Stream, [&] { return packer.Decompress(); });
             }
             if (o.Verbose)
                 std::fprintf(stderr, "%s: %lld -> %lld bytes (%s)\n", InputName(input).c_str(),
@@ -533,6 +592,7 @@ int Test(const Options& o)
         ok &= Guarded(input, [&] {
             if (Named(input).Directory())
                 throw FileError(input, "is a directory; give a file");
+            RefuseEmpty(input);
             StreamInput source = OpenStreamInput(input, false);
             TNullStream nothing;
             TCliPacker packer;
@@ -541,7 +601,7 @@ int Test(const Options& o)
             std::int64_t unpacked = 0;
             {
                 TProgressBar bar(packer, InputName(input), source.Size, ProgressWanted(o.Quiet));
-                unpacked = packer.Decompress();
+                unpacked = Unpacking(input, *source.Stream, [&] { return packer.Decompress(); });
             }
             const std::string check = packer.CheckText();
             if (o.Verbose)

@@ -69,6 +69,32 @@ std::string Words(TCommandSet where)
     return out;
 }
 
+// Commands whose operands are packed files, so only *.ZarvoPak is offered.
+bool ReadsPacked(TCommand c)
+{
+    return c == TCommand::Unpack || c == TCommand::Cat || c == TCommand::Test || c == TCommand::Info;
+}
+
+// The words that name those commands, as a bash case pattern "unpack|cat|...".
+std::string PackedReaders(char separator)
+{
+    std::string out;
+    for (const auto& c : CommandTable())
+        if (ReadsPacked(c.Command))
+            Add(out, c.Word, separator);
+    return out;
+}
+
+// The links to the tool and the command each stands for.
+struct TLinkName {
+    const char* Name;
+    const char* Word;
+};
+constexpr TLinkName LinkNames[] = {{"unzarvopak", "unpack"}, {"zarvocat", "cat"}};
+
+// "*.ZarvoPak" in any case, as the tool recognises the suffix.
+constexpr const char* PackedGlobBash = "*.[Zz][Aa][Rr][Vv][Oo][Pp][Aa][Kk]";
+
 std::string CommandWords()
 {
     std::string out;
@@ -99,6 +125,10 @@ void Bash(std::ostream& out)
     }
     out << "    esac\n"
            "    local i command=\n"
+           "    case \"${COMP_WORDS[0]##*/}\" in\n";
+    for (const auto& link : LinkNames)
+        out << "        " << link.Name << ") command=" << link.Word << " ;;\n";
+    out << "    esac\n"
            "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
            "        case \"${COMP_WORDS[i]}\" in\n";
     for (const auto& c : CommandTable())
@@ -121,20 +151,34 @@ void Bash(std::ostream& out)
            "        COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"
            "        return\n"
            "    fi\n"
-           "    if [[ -z $command ]]; then\n"
-           "        COMPREPLY=($(compgen -W '"
+           "    case \"$command\" in\n"
+           "        \"\")\n"
+           "            # Without a command word a file is packed.\n"
+           "            COMPREPLY=($(compgen -W '"
         << CommandWords()
-        << "' -- \"$cur\"))\n"
-           "        return\n"
-           "    fi\n"
-           "    COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+        << "' -- \"$cur\") $(compgen -f -- \"$cur\")) ;;\n"
+           "        "
+        << PackedReaders('|')
+        << ")\n"
+           "            COMPREPLY=($(compgen -f -X '!"
+        << PackedGlobBash
+        << "' -- \"$cur\") $(compgen -d -- \"$cur\")) ;;\n"
+           "        *)\n"
+           "            COMPREPLY=($(compgen -f -- \"$cur\")) ;;\n"
+           "    esac\n"
            "}\n"
-           "complete -o filenames -F _zarvopak zarvopak\n";
+           "complete -o filenames -F _zarvopak zarvopak";
+    for (const auto& link : LinkNames)
+        out << " " << link.Name;
+    out << "\n";
 }
 
 void Zsh(std::ostream& out)
 {
-    out << "#compdef zarvopak\n"
+    out << "#compdef zarvopak";
+    for (const auto& link : LinkNames)
+        out << " " << link.Name;
+    out << "\n"
            "# zsh completion for zarvopak\n"
            "_zarvopak() {\n"
            "  local -a commands\n"
@@ -165,10 +209,27 @@ void Zsh(std::ostream& out)
     }
     out << "    '*:: :->operands'\n"
            "  if [[ $state == operands ]]; then\n"
-           "    if (( CURRENT == 1 )); then\n"
-           "      _describe -t commands 'zarvopak command' commands\n"
+           "    local packed=\n"
+           "    case $service in\n";
+    for (const auto& link : LinkNames)
+        out << "      " << link.Name << ") packed=1 ;;\n";
+    out << "    esac\n"
+           "    case ${words[1]} in\n"
+           "      "
+        << PackedReaders('|')
+        << ") (( CURRENT > 1 )) && packed=1 ;;\n"
+           "    esac\n";
+    for (const auto& o : OptionTable()) {
+        if (!ReadsPacked(o.Selects))
+            continue;
+        out << "    (( ${+opt_args[-" << o.Short << "]} || ${+opt_args[--" << o.Long << "]} )) && packed=1\n";
+    }
+    out << "    if [[ -n $packed ]]; then\n"
+           "      _files -g '*.(#i)zarvopak(-.)'\n"
+           "    else\n"
+           "      (( CURRENT == 1 )) && _describe -t commands 'zarvopak command' commands\n"
+           "      _files\n"
            "    fi\n"
-           "    _files\n"
            "  fi\n"
            "}\n"
            "_zarvopak \"$@\"\n";
@@ -194,6 +255,27 @@ void Fish(std::ostream& out)
             out << " -x";
         out << " -d '" << Quoted(OneLine(o.Help)) << "'\n";
     }
+    // After a command or flag that reads packed files, only those.
+    std::string readers;
+    std::string flags;
+    for (const auto& o : OptionTable())
+        if (ReadsPacked(o.Selects))
+            Add(flags, std::string("__fish_contains_opt -s ") + o.Short + " " + o.Long, ';');
+    for (const auto& c : CommandTable())
+        if (ReadsPacked(c.Command))
+            Add(readers, c.Word);
+    const std::string packedFiles = " -k -x -a '(__fish_complete_suffix .ZarvoPak)'";
+    out << "complete -c zarvopak -n '__fish_seen_subcommand_from " << readers << "'" << packedFiles << "\n";
+    std::size_t start = 0;
+    while (start < flags.size()) {
+        const auto end = flags.find(';', start);
+        out << "complete -c zarvopak -n '" << flags.substr(start, end - start) << "'" << packedFiles << "\n";
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    for (const auto& link : LinkNames)
+        out << "complete -c " << link.Name << packedFiles << "\n";
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "cli/Help.h"
 
+#include "cli/CommandLine.h"
 #include "cli/OptionTable.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace zarvo::cli {
@@ -72,6 +74,9 @@ std::string HelpText()
 {
     std::string out = "Usage: zarvopak COMMAND [OPTIONS] [FILE...]\n"
                       "   or: zarvopak -z|-d|-t|-l [OPTIONS] [FILE...]\n"
+                      "   or: zarvopak [OPTIONS] [FILE...]      (pack)\n"
+                      "   or: unzarvopak [OPTIONS] [FILE...]    (unpack)\n"
+                      "   or: zarvocat [OPTIONS] [FILE...]      (cat)\n"
                       "Pack and unpack text files in the .ZarvoPak format of ZarvoPaker.\n\n"
                       "Commands (or the option in brackets):\n";
     for (const auto& c : CommandTable()) {
@@ -96,18 +101,37 @@ std::string HelpText()
         if (nl != std::string::npos)
             AppendIndented(out, help.substr(nl + 1), 22);
     }
+    // The steps as the parser takes them, so the help cannot drift.
+    std::vector<std::string> steps;
+    for (std::size_t i = 0; i < Ladder().size(); ++i) {
+        const TLadderStep& step = Ladder()[i];
+        const bool isDefault = step.Mode == Options{}.Mode && step.Level == Options{}.Level;
+        std::string item(1, '-');
+        item += std::to_string(i + 1);
+        item += step.Mode == TCompressMode::Fast ? " fast " : " good ";
+        item += std::to_string(step.Level);
+        item += isDefault ? " (the default)" : "";
+        item += i + 1 < Ladder().size() ? "," : ".";
+        steps.push_back(std::move(item));
+    }
+    out += "\n";
+    AppendWrapped(out, "The steps, in mode and level:", steps, 0);
     out += R"(
 Every FILE is an input, handled in turn: a failure is reported and the
 others go on. '-' is standard input; without FILE, standard input is read
 when it is not a terminal, and its result goes to standard output. An
 argument that starts with '-' is an option unless it follows '--'. Short
 options may be joined (-dc is -d -c), and a value may follow directly
-(-T4, --threads=4). Without a command, a level option packs, as with
-gzip: 'zarvopak -9 FILE' is 'zarvopak pack -9 FILE'.
+(-T4, --threads=4). Without a command word every operand is a file to
+pack, as with gzip: 'zarvopak FILE' is 'zarvopak pack FILE'; a file named
+like a command goes after '--'. -1 to -9 are steps from the quickest
+packing to the smallest file over both codecs (see zarvopak(1)).
 Outputs of one call that would share a name are refused before any work.
 
-An existing output is replaced only with -f, a symbolic link by the new
-file (its target stays as it was); the output is written under a hidden
+An existing output is replaced only with -f, and then by a new regular
+file, whatever stood there: a link's target, a FIFO or a device is never
+written into. Only an output named with -o that is a device or a FIFO
+(-o /dev/null) is written through. The output is written under a hidden
 name beside it and renamed into place, so after a failure or an
 interruption no partial output remains, and a file that appears there
 meanwhile is kept unless -f was given. The output takes the input's

@@ -2,10 +2,16 @@
 
 #include "platform/Files.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 namespace zarvo::cli {
+
+FileError EmptyInputError(const std::string& file)
+{
+    return FileError(file, "is empty, and a .ZarvoPak file holds at least its header of 8 bytes");
+}
 
 FileError TooLargeError(const std::string& file)
 {
@@ -32,12 +38,24 @@ std::string ComponentFailure(const std::string& message, const std::string& inpu
 {
     const TFileFailure failure = LastFileFailure();
     const std::string file = failure.Name.empty() ? InputName(input) : failure.Name;
+    // Some of the component's messages begin with the file's name already.
+    if (message.starts_with(file + " : "))
+        return message + Reason(failure.Error);
     return file + ": " + message + Reason(failure.Error);
 }
 
 void Report(const std::string& text)
 {
     std::fprintf(stderr, "zarvopak: %s\n", text.c_str());
+}
+
+int FinishStdout(int status)
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        Report("stdout: write error" + Reason(errno));
+        return 1;
+    }
+    return status;
 }
 
 std::string Percent(std::int64_t part, std::int64_t whole)

@@ -18,13 +18,16 @@ public:
 };
 
 FileError TooLargeError(const std::string& file);
+// What unpack, cat, test and info all say of an input of 0 bytes.
+FileError EmptyInputError(const std::string& file);
 
 // How a file argument appears in messages: "-" is stdin (or stdout).
 std::string InputName(const std::string& arg);
 std::string OutputName(const std::string& arg);
 
 // A message of the component, kept exact, after the name of the file it
-// concerns and followed by the system's reason, both taken from the last
+// concerns (unless it begins with that name) and followed by the system's
+// reason, both taken from the last
 // failed file operation (LastFileFailure); with none, the failure concerns
 // the content of `input`.
 std::string ComponentFailure(const std::string& message, const std::string& input);
@@ -34,6 +37,10 @@ std::string Reason(int error);
 
 // "zarvopak: TEXT" on standard error.
 void Report(const std::string& text);
+
+// Standard output was written through stdio: makes sure it all got out
+// (a full disk, /dev/full); `status`, or 1 after reporting a failure.
+int FinishStdout(int status);
 
 // Percentage of `part` in `whole` with one decimal, "-" when whole is 0.
 std::string Percent(std::int64_t part, std::int64_t whole);

@@ -22,13 +22,15 @@ constexpr std::array Options = {
     TOptionSpec{TOptionId::Mode, 'm', "mode", "MODE", "good fast auto", Bit(TCommand::Pack), None,
                 "good: LZH, tighter (the default); fast: LZRW1/KH;"
                 "\nauto: sample the input and choose one of the two"},
-    TOptionSpec{TOptionId::Fast, '1', nullptr, nullptr, nullptr, Bit(TCommand::Pack), None,
-                "fast at level 1: the quickest packing"},
-    TOptionSpec{TOptionId::Good, '9', nullptr, nullptr, nullptr, Bit(TCommand::Pack), None,
-                "good at level 9: the smallest file"},
+    TOptionSpec{TOptionId::Step, '1', nullptr, nullptr, nullptr, Bit(TCommand::Pack), None,
+                "the quickest packing (fast at level 1); -1 to -9 are one"
+                "\nladder over both codecs, each step smaller and slower"},
+    TOptionSpec{TOptionId::Step, '9', nullptr, nullptr, nullptr, Bit(TCommand::Pack), None,
+                "the smallest file (good at level 9); the default is the"
+                "\nsixth step, good at level 1; after -m a digit is a level"},
     TOptionSpec{TOptionId::Level, '\0', "level", "N", "1 2 3 4 5 6 7 8 9", Bit(TCommand::Pack), None,
-                "packing effort from 1 (the default) to 9; a digit option"
-                "\nfrom 2 to 8 means the same; any level unpacks alike"},
+                "packing effort of the chosen mode, from 1 (the default)"
+                "\nto 9; any level unpacks alike"},
     TOptionSpec{TOptionId::Best, '\0', "best", nullptr, nullptr, Bit(TCommand::Pack), None,
                 "the same as --level 9"},
     TOptionSpec{TOptionId::Threshold, '\0', "threshold", "PERCENT", nullptr,

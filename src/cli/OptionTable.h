@@ -21,7 +21,7 @@ inline constexpr TCommandSet AnyCommand = Bit(TCommand::Pack) | Bit(TCommand::Un
 
 enum class TOptionId : std::uint8_t {
     Compress, Decompress, Test, List, // stand for a command word
-    Mode, Fast, Good, Level, Best, Threshold, Threads,
+    Mode, Step, Level, Best, Threshold, Threads,
     Stdout, Output, Force, Keep, Each, Json, NoCheck,
     Verbose, Quiet, Help, Version,
 };

@@ -6,6 +6,7 @@
 #include "cli/Commands.h"
 #include "cli/Help.h"
 #include "cli/Interrupt.h"
+#include "cli/Messages.h"
 
 #include <cstdio>
 #include <string>
@@ -44,10 +45,10 @@ int main(int argc, char** argv)
     switch (line.Outcome) {
     case TCommandLine::TOutcome::Help:
         std::fputs(HelpText().c_str(), stdout);
-        return 0;
+        return FinishStdout(0);
     case TCommandLine::TOutcome::Version:
         std::fputs(VersionText().c_str(), stdout);
-        return 0;
+        return FinishStdout(0);
     case TCommandLine::TOutcome::Usage:
         std::fprintf(stderr, "zarvopak: %s\n%s", line.Error.c_str(), UsageText().c_str());
         return ExitUsage;

@@ -272,7 +272,7 @@ THandle FileCreateBeside(const std::string& target, std::string& tempName, TExis
             return Failed(target, -1, EEXIST);
         if (S_ISDIR(st.st_mode))
             return Failed(target, -1, EISDIR);
-        if (FileWritesThrough(target)) {
+        if (existing != TExisting::ReplaceAny && FileWritesThrough(target)) {
             const THandle fd = OpenThrough(target);
             if (fd < 0)
                 return Failed(target, -1);
@@ -317,6 +317,7 @@ bool FileCommit(THandle handle, const std::string& tempName, const std::string& 
             ok = ::rename(tempName.c_str(), ResolvedTarget(target).c_str()) == 0;
             break;
         case TExisting::Replace:
+        case TExisting::ReplaceAny:
             ok = ::rename(tempName.c_str(), target.c_str()) == 0;
             break;
         case TExisting::Refuse:

@@ -29,6 +29,11 @@ enum class TExisting : std::uint8_t {
     // The entry itself is replaced: a symbolic link by the new file, its
     // target untouched. What FileWritesThrough names is written through.
     Replace,
+    // The entry itself is replaced whatever it is (a file, a link, a FIFO,
+    // a socket, a device node); nothing is written through. For a name the
+    // program made up, where a FIFO or a link to a device may have been
+    // planted by someone else.
+    ReplaceAny,
     // Nothing is replaced, neither what stands there at the start nor a file
     // that appears while the output is written.
     Refuse,

@@ -104,6 +104,7 @@ struct RunSpec {
     int StdinFd = -1;              // ...or this descriptor; else /dev/null
     int StdoutFd = -1;             // standard output to this descriptor; else captured
     int StderrFd = -1;             // standard error to this descriptor; else captured
+    std::string Program = ZP_CLI;  // run by this name (a link to the tool, say)
 };
 
 // A running zarvopak.
@@ -115,7 +116,7 @@ public:
         // into its standard input.
         std::signal(SIGPIPE, SIG_IGN);
 
-        std::vector<std::string> argStrings{ZP_CLI};
+        std::vector<std::string> argStrings{run.Program};
         argStrings.insert(argStrings.end(), run.Args.begin(), run.Args.end());
         std::vector<char*> argv;
         for (auto& a : argStrings)

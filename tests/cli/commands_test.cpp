@@ -277,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Failure,
     ::testing::Values(
         FailureCase{"NoHeader", "unpack", [] { return std::string("plain text, not packed"); },
-                    "zarvopak: in: in : Lzrw1 decompression : this file has no valid header !\n"},
+                    "zarvopak: in : Lzrw1 decompression : this file has no valid header !\n"},
         // The file concerned comes first, the component's exact text next,
         // the system's reason last.
         FailureCase{"MissingInputPack", "pack", nullptr,
@@ -435,13 +435,24 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput)
         EXPECT_TRUE(Like(r.Out, "zarvopak (ZarvoPaker) %d.%d.%d\n")) << r.Out;
         EXPECT_EQ(r.Err, "");
     }
+    // A text that cannot be written fails like any other output.
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (full >= 0) {
+        for (const std::string flag : {"--help", "--version"}) {
+            RunSpec run;
+            run.Args = {flag};
+            run.StdoutFd = full;
+            const RunResult r = Cli(run);
+            EXPECT_EQ(r.Status, 1) << flag;
+            EXPECT_EQ(r.Err, "zarvopak: stdout: write error (No space left on device)\n") << flag;
+        }
+        ::close(full);
+    }
 }
 
 TEST(CommandLine, UsageErrorsExitTwoWithAShortUsageOnStandardError)
 {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{}, "zarvopak: no command given"},
-        {{"frobnicate", "x"}, "zarvopak: unknown command 'frobnicate'"},
         {{"pack", "-m", "slow", "x"}, "zarvopak: -m takes good, fast or auto, not 'slow'"},
         {{"pack", "--threshold", "many", "x"}, "zarvopak: --threshold takes a whole number from 0 to 1000, not 'many'"},
         {{"pack", "-x", "a"}, "zarvopak: unknown option '-x'"},

@@ -82,6 +82,13 @@ template <char Magic> void PackedAOnStdout(const Folder& f, const RunResult& r)
     EXPECT_EQ(f.dir.Entries(), (std::vector<std::string>{"a.txt", "p.ZarvoPak"}));
 }
 
+// What came through the pipe (p.ZarvoPak), packed once more.
+void PackedOnStdout(const Folder& f, const RunResult& r)
+{
+    ASSERT_EQ(r.Status, 0) << Describe(r);
+    EXPECT_TRUE(Cli({"unpack"}, r.Out).Out == ReadText(f.dir.Path("p.ZarvoPak")));
+}
+
 void Listed(const Folder&, const RunResult& r)
 {
     ASSERT_EQ(r.Status, 0) << Describe(r);
@@ -104,6 +111,11 @@ void UsageError(const Folder& f, const RunResult& r)
 INSTANTIATE_TEST_SUITE_P(
     Table, Habit,
     ::testing::Values(
+        HabitCase{"bare_file", {"a.txt"}, false, PackedA},
+        HabitCase{"k", {"-k", "a.txt"}, false, PackedA},
+        HabitCase{"v_before_a_file", {"-v", "a.txt"}, false, PackedA},
+        HabitCase{"c", {"-c", "a.txt"}, false, PackedAOnStdout<'!'>},
+        HabitCase{"a_pipe_alone", {}, true, PackedOnStdout},
         HabitCase{"z", {"-z", "a.txt"}, false, PackedA},
         HabitCase{"compress", {"--compress", "a.txt"}, false, PackedA},
         HabitCase{"zk", {"-zk", "a.txt"}, false, PackedA},
@@ -125,6 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
         HabitCase{"t", {"-t", "p.ZarvoPak"}, false, Tested},
         HabitCase{"test", {"--test", "p.ZarvoPak"}, false, Tested},
         HabitCase{"level5_keeps_the_mode", {"pack", "-m", "fast", "-5", "-c", "a.txt"}, false, PackedAOnStdout<'W'>},
+        HabitCase{"step5_is_fast", {"-5", "-c", "a.txt"}, false, PackedAOnStdout<'W'>},
+        HabitCase{"level_keeps_the_steps_mode", {"-2", "--level", "9", "-c", "a.txt"}, false, PackedAOnStdout<'W'>},
         HabitCase{"level_fast9", {"pack", "-m", "fast", "--level", "9", "-c", "a.txt"}, false, PackedAOnStdout<'W'>},
         HabitCase{"best", {"pack", "--best", "-c", "a.txt"}, false, PackedAOnStdout<'!'>},
         HabitCase{"level_alone_packs", {"-9", "-c", "a.txt"}, false, PackedAOnStdout<'!'>},
@@ -166,25 +180,91 @@ TEST(Operands, AfterDashDashAnArgumentStartingWithADashIsAFile)
     EXPECT_EQ(f.Unpacked("-n.ZarvoPak"), "dash");
 }
 
+// Without a command word every operand is a file to pack, as gzip takes
+// it; a file named like a command goes after "--".
+TEST(Operands, WithoutACommandWordEveryOperandIsPacked)
+{
+    Folder f;
+    WriteText(f.dir.Path("test"), "named like a command");
+    WriteText(f.dir.Path("frobnicate"), "named like nothing");
+    const RunResult r = f.Run({"a.txt", "frobnicate", "--", "test"});
+    ASSERT_EQ(r.Status, 0) << Describe(r);
+    EXPECT_EQ(f.Unpacked("a.ZarvoPak"), Folder::Text());
+    EXPECT_EQ(f.Unpacked("frobnicate.ZarvoPak"), "named like nothing");
+    EXPECT_EQ(f.Unpacked("test.ZarvoPak"), "named like a command");
+
+    const RunResult missing = f.Run({"nothere.txt"});
+    EXPECT_EQ(missing.Status, 1);
+    EXPECT_TRUE(missing.Err.starts_with("zarvopak: nothere.txt: ")) << missing.Err;
+}
+
+struct LinkCase {
+    std::string Name;
+    std::string Program; // the link's name
+    std::vector<std::string> Args;
+    bool PipePacked;
+    void (*Check)(const Folder&, const RunResult&);
+    friend void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+class Link : public ::testing::TestWithParam<LinkCase> {};
+
+// unzarvopak and zarvocat are the tool under other names, as unzstd and
+// zstdcat are; every operand is a file to them.
+TEST_P(Link, ActsAsItsNameSays)
+{
+    const auto& c = GetParam();
+    Folder f;
+    TempDir bin;
+    std::filesystem::create_symlink(ZP_CLI, bin.Path(c.Program));
+    RunSpec run;
+    run.Program = bin.Path(c.Program);
+    run.Args = c.Args;
+    run.Cwd = f.dir.Path("");
+    const RunResult r = c.PipePacked ? Cli(run, ReadText(f.dir.Path("p.ZarvoPak"))) : Cli(run);
+    c.Check(f, r);
+}
+
+void NoFileNamedPack(const Folder&, const RunResult& r)
+{
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_TRUE(r.Err.starts_with("zarvopak: pack: ")) << r.Err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, Link,
+                         ::testing::Values(LinkCase{"unzarvopak", "unzarvopak", {"p.ZarvoPak"}, false, UnpackedP},
+                                           LinkCase{"unzarvopak_c", "unzarvopak", {"-c", "p.ZarvoPak"}, false, PaperOnStdout},
+                                           LinkCase{"unzarvopak_pipe", "unzarvopak", {}, true, PaperOnStdout},
+                                           LinkCase{"unzarvopak_word_is_a_file", "unzarvopak", {"pack"}, false, NoFileNamedPack},
+                                           LinkCase{"zarvocat", "zarvocat", {"p.ZarvoPak"}, false, PaperOnStdout},
+                                           LinkCase{"zarvocat_pipe", "zarvocat", {}, true, PaperOnStdout},
+                                           LinkCase{"zarvocat_t", "zarvocat", {"-t", "p.ZarvoPak"}, false, Tested}),
+                         [](const auto& info) { return info.param.Name; });
+
 // cat f | zarvopak pack > f.zp: no operand reads standard input, and the
 // result goes to standard output.
 TEST(Operands, WithoutOperandsStandardInputGoesToStandardOutput)
 {
     const std::string text = Folder::Text();
-    const RunResult packed = Cli({"pack"}, text);
-    ASSERT_EQ(packed.Status, 0) << Describe(packed);
-    const RunResult back = Cli({"-d"}, packed.Out);
-    ASSERT_EQ(back.Status, 0) << Describe(back);
-    EXPECT_EQ(back.Out, text);
+    for (const auto& args : std::vector<std::vector<std::string>>{{"pack"}, {}}) {
+        const RunResult packed = Cli(args, text);
+        ASSERT_EQ(packed.Status, 0) << Describe(packed);
+        const RunResult back = Cli({"-d"}, packed.Out);
+        ASSERT_EQ(back.Status, 0) << Describe(back);
+        EXPECT_EQ(back.Out, text);
+    }
 
     // ...but a terminal is no input.
-    PseudoTerminal tty;
-    RunSpec run;
-    run.Args = {"pack"};
-    run.StdinFd = tty.Slave();
-    const RunResult refused = Cli(run);
-    EXPECT_EQ(refused.Status, 2);
-    EXPECT_TRUE(refused.Err.starts_with("zarvopak: no FILE given, and standard input is a terminal")) << refused.Err;
+    for (const auto& args : std::vector<std::vector<std::string>>{{"pack"}, {}, {"-d"}}) {
+        PseudoTerminal tty;
+        RunSpec run;
+        run.Args = args;
+        run.StdinFd = tty.Slave();
+        const RunResult refused = Cli(run);
+        EXPECT_EQ(refused.Status, 2);
+        EXPECT_TRUE(refused.Err.starts_with("zarvopak: no FILE given, and standard input is a terminal"))
+            << refused.Err;
+    }
 }
 
 // -T reaches every command that runs the component.
@@ -296,7 +376,7 @@ TEST(SharedOutputs, UnpackingSeveralFilesToStandardOutputIsFine)
 } // namespace
 
 // Higher levels make smaller files of the same format; -9 is the smallest the
-// tool makes, and -1 is fast at level 1.
+// tool makes, -1 is fast at level 1, and after -m a digit is a level of it.
 TEST(Levels, HigherLevelsPackSmallerAndUnpackAlike)
 {
     const std::string text = ReadText(DataFile("alice29.txt"));
@@ -309,11 +389,32 @@ TEST(Levels, HigherLevelsPackSmallerAndUnpackAlike)
         return r.Out;
     };
     const std::string fast1 = packed({"-1"}), fast9 = packed({"-m", "fast", "--level", "9"});
-    const std::string good1 = packed({"-m", "good"}), good5 = packed({"-5"}), good9 = packed({"-9"});
+    const std::string good1 = packed({"-m", "good"}), good5 = packed({"-m", "good", "-5"}), good9 = packed({"-9"});
     EXPECT_TRUE(fast1 == packed({"-m", "fast"})) << "level 1 is the default";
     EXPECT_TRUE(good9 == packed({"--best"}));
     EXPECT_LT(fast9.size(), fast1.size());
     EXPECT_LT(good5.size(), good1.size());
     EXPECT_LT(good9.size(), good5.size());
     EXPECT_LT(good9.size(), fast9.size());
+}
+
+// -1 to -9 are one ladder over both codecs: each step packs smaller than the
+// one before, and the default is one of them.
+TEST(Levels, TheStepsPackSmallerOneAfterAnother)
+{
+    const std::string text = ReadText(DataFile("paper4"));
+    const RunResult plain = Cli({"pack", "-c"}, text);
+    ASSERT_EQ(plain.Status, 0) << Describe(plain);
+    std::size_t previous = SIZE_MAX;
+    bool defaultSeen = false;
+    for (int step = 1; step <= 9; ++step) {
+        const std::string digit{'-', static_cast<char>('0' + step)};
+        const RunResult r = Cli({digit, "-c"}, text);
+        ASSERT_EQ(r.Status, 0) << digit << " " << Describe(r);
+        EXPECT_LT(r.Out.size(), previous) << digit;
+        EXPECT_TRUE(Cli({"unpack"}, r.Out).Out == text) << digit;
+        previous = r.Out.size();
+        defaultSeen |= r.Out == plain.Out;
+    }
+    EXPECT_TRUE(defaultSeen) << "the default is none of the steps";
 }

@@ -101,14 +101,16 @@ std::set<std::string> FishOptions(const std::string& script)
     return found;
 }
 
-// What bash offers for the words typed so far (the last one being completed).
-std::string BashCompletes(const std::vector<std::string>& typed)
+// What bash offers for the words typed so far (the last one being completed),
+// in the folder `cwd` (else the test's own).
+std::string BashCompletes(const std::vector<std::string>& typed, const std::string& cwd = "")
 {
     TempDir dir;
     std::string words;
     for (const auto& w : typed)
         words += " '" + w + "'";
-    const std::string command = "bash --norc -c 'source \"$0\"; COMP_WORDS=(" + std::string("\"$@\"") +
+    const std::string command = (cwd.empty() ? std::string() : "cd '" + cwd + "' && ") +
+                                "bash --norc -c 'source \"$0\"; COMP_WORDS=(" + std::string("\"$@\"") +
                                 "); COMP_CWORD=$(($# - 1)); _zarvopak; echo ${COMPREPLY[@]}' '" +
                                 CompletionsDir() + "/zarvopak.bash'" + words + " >'" + dir.Path("out") + "'";
     if (std::system(command.c_str()) != 0)
@@ -184,6 +186,38 @@ TEST(Completions, BashCompletesCommandsOptionsAndValues)
     };
     for (const auto& [typed, offered] : cases)
         EXPECT_EQ(BashCompletes(typed), offered) << typed.back();
+}
+
+// After a command that reads packed files, only those (and folders) are
+// offered; packing, or no command at all, takes any file.
+TEST(Completions, BashOffersPackedFilesOnlyToCommandsThatReadThem)
+{
+    if (std::system("command -v bash >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "bash is not installed";
+    TempDir dir;
+    WriteText(dir.Path("a.txt"), "text");
+    WriteText(dir.Path("b.ZarvoPak"), "packed");
+    WriteText(dir.Path("c.zarvopak"), "packed, lower case");
+    std::filesystem::create_directory(dir.Path("sub"));
+    const auto offered = [&](const std::vector<std::string>& typed) {
+        std::istringstream words(BashCompletes(typed, dir.Path("")));
+        return std::set<std::string>{std::istream_iterator<std::string>(words), {}};
+    };
+    const std::set<std::string> packed{"b.ZarvoPak", "c.zarvopak", "sub"};
+    const std::set<std::string> all{"a.txt", "b.ZarvoPak", "c.zarvopak", "sub"};
+    const std::vector<std::pair<std::vector<std::string>, std::set<std::string>>> cases = {
+        {{"zarvopak", "unpack", ""}, packed},  {{"zarvopak", "cat", ""}, packed},
+        {{"zarvopak", "test", ""}, packed},    {{"zarvopak", "info", "-v", ""}, packed},
+        {{"zarvopak", "-d", ""}, packed},      {{"unzarvopak", ""}, packed},
+        {{"/usr/bin/zarvocat", ""}, packed},   {{"zarvopak", "pack", ""}, all},
+        {{"zarvopak", "a"}, {"a.txt", "advise"}}, {{"zarvopak", "p"}, {"pack"}},
+    };
+    for (const auto& [typed, expected] : cases) {
+        std::string shown;
+        for (const auto& w : typed)
+            shown += w + " ";
+        EXPECT_EQ(offered(typed), expected) << shown;
+    }
 }
 
 TEST(ManPage, RendersWithManWithoutWarnings)

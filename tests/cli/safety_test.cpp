@@ -7,6 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <sys/socket.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <thread>
 
 using namespace zarvo::test;
@@ -54,7 +57,7 @@ private:
 
 // ------------------------------------------------------------------ existing outputs
 
-enum class Kind { File, Link, DanglingLink, Fifo };
+enum class Kind { File, Link, DanglingLink, Fifo, Socket, Device, DeviceLink, FifoLink, ShmLink };
 
 struct ExistingCase {
     std::string Name;
@@ -63,69 +66,169 @@ struct ExistingCase {
     friend void PrintTo(const ExistingCase& c, std::ostream* os) { *os << c.Name; }
 };
 
+// A file in /dev/shm, which a link may lead into; removed at the end.
+class ShmFile {
+public:
+    ShmFile()
+    {
+        std::string pattern = "/dev/shm/zarvopak-test-XXXXXX";
+        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd >= 0) {
+            ::close(fd);
+            FPath = pattern;
+            WriteText(FPath, "shared memory");
+        }
+    }
+    ~ShmFile()
+    {
+        if (!FPath.empty())
+            ::unlink(FPath.c_str());
+    }
+    ShmFile(const ShmFile&) = delete;
+    ShmFile& operator=(const ShmFile&) = delete;
+    const std::string& Path() const { return FPath; }
+
+private:
+    std::string FPath;
+};
+
 class ExistingEntry : public ::testing::TestWithParam<ExistingCase> {};
 
-// Anything at the output's name needs -f. With -f a link is replaced by the
-// new file and its target stays; a FIFO is written through.
-TEST_P(ExistingEntry, NeedsForceAndThenLeavesALinksTargetAlone)
+// Anything at the derived output's name needs -f, and -f puts a new regular
+// file in its place: a link's target, a FIFO planted there (or one a link
+// leads to) and a device are never written into.
+TEST_P(ExistingEntry, NeedsForceAndThenIsReplacedNeverWrittenInto)
 {
     const auto& c = GetParam();
     TempDir dir;
+    TempDir elsewhere; // where links lead
+    ShmFile shm;
     WriteText(dir.Path("a.txt"), Text());
-    WriteText(dir.Path("target"), "target content");
+    WriteText(elsewhere.Path("target"), "target content");
     const std::string out = dir.Path("a.ZarvoPak");
+    int listener = -1; // the socket's, or a reader held open on a FIFO
+    const auto holdFifo = [&](const std::string& fifo) {
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        listener = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(listener, 0);
+    };
     switch (c.What) {
     case Kind::File:
         WriteText(out, "old content");
         break;
     case Kind::Link:
-        std::filesystem::create_symlink(dir.Path("target"), out);
+        std::filesystem::create_symlink(elsewhere.Path("target"), out);
         break;
     case Kind::DanglingLink:
-        std::filesystem::create_symlink(dir.Path("nowhere"), out);
+        std::filesystem::create_symlink(elsewhere.Path("nowhere"), out);
         break;
     case Kind::Fifo:
-        ASSERT_EQ(::mkfifo(out.c_str(), 0600), 0);
+        holdFifo(out);
+        break;
+    case Kind::Socket: {
+        listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        ASSERT_LT(out.size(), sizeof addr.sun_path);
+        std::memcpy(addr.sun_path, out.c_str(), out.size() + 1);
+        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ASSERT_EQ(::listen(listener, 1), 0);
         break;
     }
-    std::optional<FifoReader> reader;
-    if (c.What == Kind::Fifo && c.Force)
-        reader.emplace(out);
+    case Kind::Device:
+        // The node of /dev/null; only root may make one.
+        if (::mknod(out.c_str(), S_IFCHR | 0600, ::makedev(1, 3)) != 0)
+            GTEST_SKIP() << "cannot make a device node here";
+        break;
+    case Kind::DeviceLink:
+        std::filesystem::create_symlink("/dev/null", out);
+        break;
+    case Kind::FifoLink:
+        holdFifo(elsewhere.Path("fifo"));
+        std::filesystem::create_symlink(elsewhere.Path("fifo"), out);
+        break;
+    case Kind::ShmLink:
+        if (shm.Path().empty())
+            GTEST_SKIP() << "no /dev/shm";
+        std::filesystem::create_symlink(shm.Path(), out);
+        break;
+    }
+    struct stat before {};
+    ASSERT_EQ(::lstat(out.c_str(), &before), 0);
 
     std::vector<std::string> args{"pack", dir.Path("a.txt")};
     if (c.Force)
         args.push_back("-f");
     const RunResult r = Cli(args);
-    const std::string throughFifo = reader ? reader->Join() : "";
 
-    EXPECT_EQ(ReadText(dir.Path("target")), "target content");
-    EXPECT_FALSE(Exists(dir.Path("nowhere")));
+    EXPECT_EQ(ReadText(elsewhere.Path("target")), "target content");
+    EXPECT_FALSE(Exists(elsewhere.Path("nowhere")));
+    if (!shm.Path().empty()) {
+        EXPECT_EQ(ReadText(shm.Path()), "shared memory");
+    }
+    if (listener >= 0) {
+        char byte = 0;
+        if (c.What == Kind::Socket) {
+            const int flags = ::fcntl(listener, F_GETFL);
+            ::fcntl(listener, F_SETFL, flags | O_NONBLOCK);
+            EXPECT_LT(::accept(listener, nullptr, nullptr), 0) << "the tool connected to the socket";
+        } else {
+            EXPECT_LE(::read(listener, &byte, 1), 0) << "the tool wrote into the FIFO";
+        }
+        ::close(listener);
+    }
     if (!c.Force) {
         EXPECT_EQ(r.Status, 1);
         EXPECT_EQ(r.Err, "zarvopak: " + out + ": already exists; use -f to replace it\n");
-        EXPECT_EQ(IsLink(out), c.What == Kind::Link || c.What == Kind::DanglingLink);
+        struct stat after {};
+        ASSERT_EQ(::lstat(out.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << "the entry was replaced";
         if (c.What == Kind::File) {
             EXPECT_EQ(ReadText(out), "old content");
         }
     } else {
         ASSERT_EQ(r.Status, 0) << Describe(r);
-        const std::string packed = c.What == Kind::Fifo ? throughFifo : ReadText(out);
-        EXPECT_EQ(Cli({"unpack"}, packed).Out, Text());
-        EXPECT_FALSE(IsLink(out));
+        struct stat after {};
+        ASSERT_EQ(::lstat(out.c_str(), &after), 0);
+        ASSERT_TRUE(S_ISREG(after.st_mode)) << "no regular file at the name";
+        EXPECT_EQ(Cli({"unpack"}, ReadText(out)).Out, Text());
     }
-    EXPECT_EQ(dir.Entries().size(), 3u) << "a hidden file was left behind";
+    EXPECT_EQ(dir.Entries().size(), 2u) << "a hidden file was left behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, ExistingEntry,
-                         ::testing::Values(ExistingCase{"file", Kind::File, false},
-                                           ExistingCase{"file_f", Kind::File, true},
-                                           ExistingCase{"link", Kind::Link, false},
-                                           ExistingCase{"link_f", Kind::Link, true},
-                                           ExistingCase{"dangling_link", Kind::DanglingLink, false},
-                                           ExistingCase{"dangling_link_f", Kind::DanglingLink, true},
-                                           ExistingCase{"fifo", Kind::Fifo, false},
-                                           ExistingCase{"fifo_f", Kind::Fifo, true}),
+std::vector<ExistingCase> ExistingCases()
+{
+    const std::vector<std::pair<std::string, Kind>> kinds = {
+        {"file", Kind::File},       {"link", Kind::Link},           {"dangling_link", Kind::DanglingLink},
+        {"fifo", Kind::Fifo},       {"socket", Kind::Socket},       {"device", Kind::Device},
+        {"device_link", Kind::DeviceLink}, {"fifo_link", Kind::FifoLink}, {"link_into_dev_shm", Kind::ShmLink},
+    };
+    std::vector<ExistingCase> cases;
+    for (const auto& [name, kind] : kinds) {
+        cases.push_back({name, kind, false});
+        cases.push_back({name + "_f", kind, true});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ExistingEntry, ::testing::ValuesIn(ExistingCases()),
                          [](const auto& info) { return info.param.Name; });
+
+// Only an output named with -o is written through, and only with -f.
+TEST(ExistingEntry, AFifoNamedWithOIsWrittenThrough)
+{
+    TempDir dir;
+    const std::string fifo = dir.Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    FifoReader reader(fifo);
+    const RunResult r = Cli({"pack", "-f", "-o", fifo, DataFile("xargs.1")});
+    const std::string packed = reader.Join();
+    ASSERT_EQ(r.Status, 0) << Describe(r);
+    EXPECT_EQ(Cli({"unpack"}, packed).Out, Text());
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
 
 TEST(ExistingEntry, ADeviceIsWrittenOnlyWithForce)
 {
@@ -205,6 +308,72 @@ TEST(Race, AnOutputThatAppearsMeanwhileIsKeptWithoutForce)
                                  "use -f to replace it\n");
             EXPECT_EQ(ReadText(dir.Path("out")), "appeared meanwhile");
         }
+    }
+}
+
+// A text of a few MB that LZH at level 9 takes a good while to pack, so the
+// test can act while the tool reads it.
+std::string SlowToPack()
+{
+    std::string text;
+    const std::string alice = ReadText(DataFile("alice29.txt"));
+    while (text.size() < (3u << 20))
+        text += alice;
+    return text;
+}
+
+// Waits until the tool's hidden output stands beside the other entries.
+bool WaitForHiddenOutput(Process& p, const TempDir& dir, std::size_t others)
+{
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (dir.Entries().size() <= others && p.Running() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(1ms);
+    return dir.Entries().size() == others + 1;
+}
+
+// When the input is a named file the component writes the output itself;
+// an output that appears meanwhile gets the same words as above.
+TEST(Race, AnOutputThatAppearsMeanwhileGetsOneMessageWhateverTheInput)
+{
+    TempDir dir;
+    WriteText(dir.Path("in.txt"), SlowToPack());
+    RunSpec run;
+    run.Args = {"pack", "-9", "-T1", "-o", dir.Path("out"), dir.Path("in.txt")};
+    Process p(run);
+    ASSERT_TRUE(WaitForHiddenOutput(p, dir, 1));
+    WriteText(dir.Path("out"), "appeared meanwhile");
+    const RunResult r = p.Wait();
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "zarvopak: " + dir.Path("out") +
+                         ": appeared while it was being written, and is kept (File exists); use -f to replace it\n");
+    EXPECT_EQ(ReadText(dir.Path("out")), "appeared meanwhile");
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.txt", "out"}));
+}
+
+// The header records the size before the data: an input that grows or
+// shrinks while it is read fails, and the message says why.
+TEST(Race, AnInputThatChangesSizeWhileReadSaysSo)
+{
+    for (const bool grow : {true, false}) {
+        TempDir dir;
+        const std::string text = SlowToPack();
+        WriteText(dir.Path("in.txt"), text);
+        RunSpec run;
+        run.Args = {"pack", "-9", "-T1", dir.Path("in.txt")};
+        Process p(run);
+        ASSERT_TRUE(WaitForHiddenOutput(p, dir, 1));
+        if (grow) {
+            std::ofstream(dir.Path("in.txt"), std::ios::app) << "more";
+        } else {
+            std::filesystem::resize_file(dir.Path("in.txt"), 1000);
+        }
+        const RunResult r = p.Wait();
+        EXPECT_EQ(r.Status, 1) << grow;
+        EXPECT_EQ(r.Err, "zarvopak: " + dir.Path("in.txt") + ": changed size while it was read (" +
+                             std::to_string(text.size()) + " bytes, then " +
+                             std::to_string(grow ? text.size() + 4 : 1000) +
+                             "); nothing was written; pack it again once it is complete\n");
+        EXPECT_EQ(dir.Entries(), std::vector<std::string>{"in.txt"}) << grow;
     }
 }
 

@@ -267,10 +267,36 @@ TEST_F(SeveralFiles, PackAndUnpackWithEachGoOnAfterAFailure)
     const RunResult unpacked =
         Cli({"unpack", dir.Path("one.ZarvoPak"), bad, dir.Path("three.ZarvoPak")});
     EXPECT_EQ(unpacked.Status, 1);
-    EXPECT_EQ(unpacked.Err, "zarvopak: " + bad + ": " + bad + " : Lzrw1 decompression : this file has no valid header !\n");
+    // The component's message names the file first already: not twice.
+    EXPECT_EQ(unpacked.Err, "zarvopak: " + bad + " : Lzrw1 decompression : this file has no valid header !\n");
     EXPECT_EQ(ReadText(dir.Path("one.txt")), ReadText(DataFile("xargs.1")));
     EXPECT_EQ(ReadText(dir.Path("three.txt")), ReadText(DataFile("paper4")));
     EXPECT_FALSE(Exists(dir.Path("bad.txt")));
+}
+
+// ------------------------------------------------------------------ empty inputs
+
+// Every command that reads packed data says the same of 0 bytes, from a file
+// or through a pipe, and leaves nothing behind.
+TEST(EmptyInput, UnpackCatTestAndInfoAgree)
+{
+    TempDir dir;
+    WriteText(dir.Path("empty.ZarvoPak"), "");
+    for (const std::string command : {"unpack", "cat", "test", "info"}) {
+        for (const bool pipe : {false, true}) {
+            RunSpec run;
+            run.Args = {command};
+            if (!pipe)
+                run.Args.push_back("empty.ZarvoPak");
+            run.Cwd = dir.Path("");
+            const RunResult r = pipe ? Cli(run, std::string()) : Cli(run);
+            const std::string name = pipe ? "stdin" : "empty.ZarvoPak";
+            EXPECT_EQ(r.Status, 1) << command << " " << name;
+            EXPECT_EQ(r.Err, "zarvopak: " + name + ": is empty, and a .ZarvoPak file holds at least its header of 8 bytes\n")
+                << command;
+            EXPECT_EQ(dir.Entries(), std::vector<std::string>{"empty.ZarvoPak"}) << command;
+        }
+    }
 }
 
 // ------------------------------------------------------------------ info

@@ -28,6 +28,15 @@ for text in alice29.txt xargs.1; do
     "$work/pack_in_memory" "$work/$text" "$work/$text.api" >/dev/null || fail "the example failed on $text"
     "$prefix/bin/zarvopak" pack -q -m good -o "$work/$text.tool" "$work/$text" || fail "zarvopak pack failed on $text"
     cmp "$work/$text.api" "$work/$text.tool" || fail "$text: the one-call API and the tool pack differently"
+    # The installed links unpack as unzstd and zstdcat do.
+    "$prefix/bin/zarvocat" "$work/$text.tool" | cmp - "$work/$text" || fail "zarvocat does not give $text back"
+    rm "$work/$text"
+    "$prefix/bin/unzarvopak" -q "$work/$text.tool" -o "$work/$text" && cmp "$work/$text" "$source_dir/tests/data/$text" ||
+        fail "unzarvopak does not give $text back"
+done
+for name in unzarvopak zarvocat; do
+    [[ $(readlink "$prefix/bin/$name") == zarvopak ]] || fail "$name is not a link to zarvopak"
+    [[ -L $prefix/share/man/man1/$name.1.gz ]] || fail "$name has no manual page"
 done
 
 # The C API, built as a C11 program with warnings as errors: its output
@@ -75,6 +84,7 @@ echo "#include <zarvopak/zarvopak.h>" | cc -std=c11 -pedantic -Wall -Wextra -Wer
 
 shopt -s nullglob
 for file in "$prefix"/bin/* "$prefix/$libdir"/libzarvopak.so.*; do
+    [[ -L $file ]] && continue
     if readelf -d "$file" | grep -qE 'RUNPATH|RPATH'; then
         fail "$file has a RUNPATH"
     fi

@@ -104,6 +104,27 @@ TEST(OutputFile, DevicesFifosAndDescriptorNamesAreWrittenThrough)
         EXPECT_FALSE(FileWritesThrough(dir.Path(replaced))) << replaced;
 }
 
+// ReplaceAny puts a new file where a FIFO or a link to one stood; the FIFO
+// itself, held open by a reader, gets nothing.
+TEST(OutputFile, ReplaceAnyReplacesWhatOthersWouldWriteThrough)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);
+    const int reader = ::open(dir.Path("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    std::filesystem::create_symlink(dir.Path("fifo"), dir.Path("to_fifo"));
+    ASSERT_EQ(::mkfifo(dir.Path("planted").c_str(), 0600), 0);
+    for (const std::string name : {"to_fifo", "planted"}) {
+        EXPECT_TRUE(Output(dir.Path(name), TExisting::ReplaceAny, "instead")) << name;
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.Path(name)))) << name;
+        EXPECT_EQ(Read(dir.Path(name)), "instead") << name;
+    }
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0);
+    ::close(reader);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"fifo", "planted", "to_fifo"}));
+}
+
 TEST(OutputFile, ANameOf255BytesHasRoomForItsHiddenFile)
 {
     TempDir dir;
