@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Fast unpacking in headless Chromium beside the native zarvopak tool.
 
-    bench/web-speed.py [FILE] [--rounds N]
+    bench/web-speed.py [FILE] [--rounds N] [--site DIR]...
 
 FILE (default: large/bible.txt of the shared corpus) is packed Fast by the
 tool; then, in interleaved rounds, the tool unpacks it to /dev/null (a whole
@@ -10,7 +10,9 @@ through window.zarvopak.unpack (a whole job: a new worker, the compiled
 module instantiated, the pieces back to the page), and the best time of each
 is printed with the speed ratio; the time the core took inside the worker
 is printed too. Build first: a Release build and
-scripts/web.sh build.
+scripts/web.sh build. --site (given more than once) times other builds of
+the site as well (e.g. a copy of build-web/site/ before a change), each in a
+browser of its own, in the same interleaved rounds.
 """
 
 import argparse
@@ -53,42 +55,53 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("file", nargs="?", default=str(ROOT.parent / "shared" / "corpus" / "large" / "bible.txt"))
     parser.add_argument("--rounds", type=int, default=15)
+    parser.add_argument("--site", action="append", type=pathlib.Path)
     args = parser.parse_args()
     text = pathlib.Path(args.file)
+    sites = args.site or [ROOT / "build-web" / "site"]
 
     with tempfile.TemporaryDirectory() as tmp:
-        # The page fetches the packed file from the server, beside the site.
-        site = pathlib.Path(tmp) / "site"
-        os.symlink(ROOT / "build-web" / "site", site)
+        # The page fetches the packed file from the server, beside the sites.
+        for i, site in enumerate(sites):
+            os.symlink(site.resolve(), pathlib.Path(tmp) / f"site{i}")
         packed = pathlib.Path(tmp) / "input.ZarvoPak"
         packed.write_bytes(subprocess.run([str(TOOL), "pack", "-c", "-m", "fast", str(text)],
                                           capture_output=True, check=True).stdout)
-        server, browser = Server(site=tmp), Browser()
+        server, browsers = Server(site=tmp), []
         try:
-            driver = browser.driver
-            driver.get(server.url + "site/index.html")
-            driver.execute_script("return window.zarvopak.version")
-            one, default, page, core = [], [], [], []
+            for i in range(len(sites)):
+                browsers.append(Browser())
+                browsers[-1].driver.get(server.url + f"site{i}/index.html")
+                browsers[-1].driver.execute_script("return window.zarvopak.version")
+            one, default = [], []
+            page, core = [[] for _ in sites], [[] for _ in sites]
             for _ in range(args.rounds):  # interleaved, one call of each per round
                 one.append(native(packed, "1"))
                 default.append(native(packed, None))
-                result = driver.execute_async_script(UNPACK_IN_PAGE, "/input.ZarvoPak", 1)
-                page.append(result["times"][0])
-                core.append(result["core"][0])
+                for i, browser in enumerate(browsers):
+                    result = browser.driver.execute_async_script(UNPACK_IN_PAGE, "/input.ZarvoPak", 1)
+                    assert result["size"] == text.stat().st_size
+                    page[i].append(result["times"][0])
+                    core[i].append(result["core"][0])
         finally:
-            browser.quit()
+            for browser in browsers:
+                browser.quit()
             server.stop()
 
     size = text.stat().st_size
-    assert result["size"] == size
     mb = size / 1e6
     print(f"{text.name}: {size} bytes, packed Fast; best and median of {args.rounds} interleaved rounds")
-    for name, times in (("zarvopak cat -T 1", one), ("zarvopak cat", default), ("page: zarvopak.unpack", page),
-                        ("page: the core alone", core)):
+    rows = [("zarvopak cat -T 1", one), ("zarvopak cat", default)]
+    for i, site in enumerate(sites):
+        tag = f" [{site}]" if len(sites) > 1 else ""
+        rows += [(f"page: zarvopak.unpack{tag}", page[i]), (f"page: the core alone{tag}", core[i])]
+    for name, times in rows:
         best = min(times)
         print(f"{name:22} best {best:7.2f} ms  median {sorted(times)[len(times) // 2]:7.2f} ms  {mb / best * 1000:7.1f} MB/s")
-    print(f"page / native speed: {min(one) / min(page):.2f} (one thread), {min(default) / min(page):.2f} (default threads)")
-
+    for i, site in enumerate(sites):
+        tag = f" [{site}]" if len(sites) > 1 else ""
+        print(f"page / native speed{tag}: {min(one) / min(page[i]):.2f} (one thread), "
+              f"{min(default) / min(page[i]):.2f} (default threads)")
 
 if __name__ == "__main__":
     main()

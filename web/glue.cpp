@@ -6,16 +6,22 @@
 //   Module.zpWrite(pointer, count)          takes a piece of the result
 //   Module.zpProgress(bytesIn)              about every 32 KB read
 //
-// zp_pack and zp_unpack return 0, or a kind of failure (TFailure) with the
-// component's message in zp_message(). Only the codec core is linked: no
-// threads, no files, no message pump.
+// A text the page holds in memory unpacks in one call of the buffer-first
+// core; packing, and texts too large for one call, go through the component
+// Tlzrw1, which streams. zp_pack and zp_unpack return 0, or a kind of
+// failure (TFailure) with the library's message in zp_message(). Only the
+// codec core is linked: no threads, no files, no message pump.
 #include "component/LZRW1.h"
 #include "component/PackedFormat.h"
+#include "component/Trailer.h"
+#include "core/Core.h"
 
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -176,6 +182,94 @@ int Run(TJsSource& in, std::int64_t limit, Work&& work, bool unpacking)
     }
 }
 
+// Texts up to this size unpack in one call of the core over memory, the
+// quickest way (about a tenth of a second here); a larger one goes through
+// the component, which tells its progress as it reads.
+constexpr std::int64_t OneCallLimit = std::int64_t{64} << 20;
+
+enum class TOneCall { Done, Failed, Other };
+
+// Where the payload of the Fast stream at the start of `packed` ends: its
+// items are walked by their lengths, one per block and a short one last.
+// Past the end of `packed`: not such a stream.
+std::size_t FastPayloadEnd(std::span<const std::uint8_t> packed, std::int32_t size)
+{
+    std::size_t at = core::HeaderSize;
+    for (std::int64_t items = size / core::BlockSize + 1; items > 0 && at + 2 <= packed.size(); --items)
+        at += 2 + (packed[at] | packed[at + 1] << 8);
+    return at;
+}
+
+// Whether a stream starts somewhere in the last bytes of `bytes`: an empty
+// stream behind the one at hand is no longer than this.
+bool MagicNearEnd(std::span<const std::uint8_t> bytes)
+{
+    constexpr std::size_t Tail = core::HeaderSize + 16 + TrailerSize;
+    const std::size_t from = bytes.size() > Tail ? bytes.size() - Tail : 0;
+    for (std::size_t i = from; i + 4 <= bytes.size(); ++i)
+        if (core::IsMagic(core::GetLE32(bytes.data() + i)))
+            return true;
+    return false;
+}
+
+// Unpacks one stream of `size` bytes of text, read whole into memory, in one
+// call of the core and hands the text over in one piece. Other: the bytes
+// hold more than that one stream (or cannot be told apart from such), which
+// the component reads instead, counting the streams and their checksums.
+TOneCall UnpackOneCall(TJsSource& in, std::int64_t packedSize, std::int32_t size, int& failure)
+{
+    try {
+        const auto packed = std::unique_ptr<std::uint8_t[]>(new std::uint8_t[static_cast<std::size_t>(packedSize)]);
+        if (in.Read(packed.get(), static_cast<std::int32_t>(packedSize)) != packedSize)
+            return TOneCall::Other;
+        const std::span<const std::uint8_t> bytes(packed.get(), static_cast<std::size_t>(packedSize));
+        const auto text = std::unique_ptr<std::uint8_t[]>(new std::uint8_t[static_cast<std::size_t>(size) + 1]);
+        const core::TResult result = core::Unpack(bytes, text.get(), static_cast<std::size_t>(size), {});
+        if (result.Error == core::TError::DstTooSmall)
+            return TOneCall::Other; // streams one after another
+        if (!result) {
+            Message = core::ErrorText(result.Error);
+            failure = result.Error == core::TError::Memory          ? NoMemory
+                      : result.Error == core::TError::ChecksumWrong ? BadChecksum
+                                                                    : Damaged;
+            return TOneCall::Failed;
+        }
+        const std::span<const std::uint8_t> data(text.get(), result.Size);
+        if (data.empty())
+            return TOneCall::Other; // nothing to gain, and empty streams may follow
+        LastMagic = core::GetLE32(bytes.data());
+        StreamsRead = 1;
+        if (LastMagic == MagicLzrw) {
+            std::size_t end = FastPayloadEnd(bytes, size);
+            if (end > bytes.size())
+                return TOneCall::Other;
+            std::uint64_t hash = 0;
+            const bool trailer =
+                ParseAfterPayload(bytes.subspan(end, std::min(TrailerSize, bytes.size() - end)), hash) ==
+                TAfterPayload::Trailer;
+            end += trailer ? TrailerSize : 0;
+            if (end != bytes.size())
+                return TOneCall::Other; // empty streams follow
+            StreamsVerified = trailer ? 1 : 0;
+        } else {
+            // An LZH payload ends where its decoder stops, which the core
+            // keeps to itself; its trailer, checked by the core, closes the
+            // file unless other streams follow, all of them empty.
+            std::uint8_t expected[TrailerSize];
+            PutTrailer(expected, ContentHash(data));
+            StreamsVerified = bytes.size() >= core::HeaderSize + TrailerSize &&
+                              std::memcmp(bytes.data() + bytes.size() - TrailerSize, expected, TrailerSize) == 0;
+            if (!StreamsVerified && MagicNearEnd(bytes.subspan(core::HeaderSize)))
+                return TOneCall::Other;
+        }
+        JsWrite(data.data(), static_cast<int>(data.size()));
+        return TOneCall::Done;
+    } catch (const std::bad_alloc&) {
+        failure = NoMemory;
+        return TOneCall::Failed;
+    }
+}
+
 } // namespace
 
 extern "C" {
@@ -258,6 +352,21 @@ EMSCRIPTEN_KEEPALIVE int zp_unpack(double size, double limit)
     if (limit >= 0 && static_cast<double>(header.Size) > limit)
         return TooLarge;
     in.SetPosition(0);
+    // Bytes past what one stream of that text can take are other streams or
+    // damage, which the component reads (without holding them all).
+    if (limit >= 0 && header.Size <= OneCallLimit &&
+        size <= static_cast<double>(core::PackBound(static_cast<std::size_t>(header.Size)))) {
+        int failure = Done;
+        switch (UnpackOneCall(in, static_cast<std::int64_t>(size), header.Size, failure)) {
+        case TOneCall::Done:
+            return Done;
+        case TOneCall::Failed:
+            return failure;
+        case TOneCall::Other:
+            in.SetPosition(0);
+            break;
+        }
+    }
     return Run(
         in, static_cast<std::int64_t>(limit), [](Tlzrw1& component) { component.Decompress(); }, true);
 }

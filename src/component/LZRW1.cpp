@@ -1,7 +1,9 @@
 #include "component/LZRW1.h"
 
 #include "component/ParallelFast.h"
-#include "component/Trailer.h"
+#include "core/FastItem.h"
+#include "core/LzhEnd.h"
+#include "core/Trailer.h"
 
 #include "lzh/lzh_decode.h"
 #include "lzh/lzh_encode.h"
@@ -27,30 +29,17 @@ using fast::AddCount;
 using fast::BlockSize;
 using fast::LzrwDamaged;
 using fast::LzrwMismatch;
-using fast::MaxPackedItem;
 
-constexpr std::int32_t AdviseMinSize = 98304;
-constexpr std::int64_t PayloadStart = 8; // magic and size
+using core::AdviseMinSize;
+using core::GetLE32;
+using core::HeaderSize;
+using core::TError;
 
-const char* const BufferError = "Lzrw1 (de)compression : Failed to get memory for I/O buffers !";
-const char* const LzhMismatch = "Lzrw1 (LZH decompression) : Original and compressed sizes do not match !";
-const char* const LzhTruncated = "Lzrw1 (LZH decompression) : input stream is truncated or damaged !";
-const char* const ChecksumMismatch = "Lzrw1 decompression : the checksum does not match, the data is damaged !";
-const char* const ChecksumCut = "Lzrw1 decompression : the checksum is cut short !";
-
-void PutLE32(std::uint8_t* p, std::uint32_t v)
-{
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-    p[2] = static_cast<std::uint8_t>(v >> 16);
-    p[3] = static_cast<std::uint8_t>(v >> 24);
-}
-
-std::uint32_t GetLE32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
+const char* const BufferError = core::ErrorText(TError::Memory);
+const char* const LzhMismatch = core::ErrorText(TError::LzhMismatch);
+const char* const LzhTruncated = core::ErrorText(TError::LzhTruncated);
+const char* const ChecksumMismatch = core::ErrorText(TError::ChecksumWrong);
+const char* const ChecksumCut = core::ErrorText(TError::ChecksumCut);
 
 std::int32_t Ratio(std::int32_t part, std::int32_t whole)
 {
@@ -470,7 +459,7 @@ std::int32_t Tlzrw1::Compress()
     const TCompressMode mode = FCompressMode == TCompressMode::Auto ? Advise() : FCompressMode;
 
     Operation op(*this, BufferError);
-    FMagicOut = mode == TCompressMode::Fast ? MagicLzrw : MagicLzh;
+    FMagicOut = core::MagicOf(mode);
 
     // The size goes into the header; the format records sizes below 2^31.
     const std::int64_t size = InputLength();
@@ -490,13 +479,13 @@ std::int32_t Tlzrw1::Compress()
     FHashInput = FWriteChecksum;
 
     // Magic and size leave in one write.
-    std::uint8_t header[8];
-    PutLE32(header, FMagicOut);
-    PutLE32(header + 4, static_cast<std::uint32_t>(FInputSize));
+    std::uint8_t header[HeaderSize];
+    core::PutHeader(header, mode, static_cast<std::uint32_t>(FInputSize));
     FBytesIn = 0;
-    FIoResult = WriteOutput(header, 8);
-    CheckWrite(FIoResult, 8);
-    FBytesOut = 8;
+    constexpr auto headerSize = static_cast<std::int32_t>(HeaderSize);
+    FIoResult = WriteOutput(header, headerSize);
+    CheckWrite(FIoResult, headerSize);
+    FBytesOut = headerSize;
 
     if (mode == TCompressMode::Fast)
         LzrwCompress();
@@ -536,7 +525,7 @@ std::int32_t Tlzrw1::Decompress()
     FIoResult = ReadInput(field, 4);
     CheckRead(FIoResult, 4);
     FMagicIn = GetLE32(field);
-    if (FMagicIn != MagicLzrw && FMagicIn != MagicLzh) {
+    if (!core::IsMagic(FMagicIn)) {
         if (FUseStream)
             throw ELzrw1Exception("Lzrw1 decompression : input stream contains no valid header !");
         throw ELzrw1Exception(FInputFile + " : Lzrw1 decompression : this file has no valid header !");
@@ -609,11 +598,7 @@ bool Tlzrw1::ReadStreamEnd(std::int64_t start)
     const std::int64_t rawBefore = FRawIn;
     std::int32_t got = ReadTail(tail, 4);
     std::uint64_t hash = 0;
-    // An LZH stream damaged near its end can decode on through its own
-    // trailer and stop at the end of the input. Such a stream ends in what
-    // reads as a trailer, which a sound one does by a chance of 2^-32.
-    if (got == 0 && FStreamMagic == MagicLzh && at - start >= PayloadStart + std::int64_t{TrailerSize} &&
-        GetLE32(FLastRaw) == TrailerTag)
+    if (got == 0 && FStreamMagic == MagicLzh && EndsInTrailer(static_cast<std::uint64_t>(at - start), FLastRaw))
         throw ELzrw1Exception(LzhTruncated);
     if (got == 4 && GetLE32(tail) == TrailerTag) {
         got += ReadTail(tail + 4, static_cast<std::int32_t>(TrailerSize) - 4);
@@ -649,12 +634,9 @@ bool Tlzrw1::ReadStreamEnd(std::int64_t start)
     }
 }
 
-void Tlzrw1::WritePackedItem(std::uint8_t* item)
+void Tlzrw1::WritePackedItem(const std::uint8_t* item)
 {
-    // The length field goes in front of the packed block, so the item leaves
-    // in one write.
-    item[0] = static_cast<std::uint8_t>(FOutCount);
-    item[1] = static_cast<std::uint8_t>(FOutCount >> 8);
+    // The item, its length field in front, leaves in one write.
     const auto length = static_cast<std::int32_t>(FOutCount + 2);
     FIoResult = WriteOutput(item, length);
     CheckWrite(FIoResult, length);
@@ -676,7 +658,7 @@ void Tlzrw1::LzrwCompress()
             ThrowLzrwReadError();
         Application.ProcessMessages();
         AddCount(FBytesIn, FInCount);
-        FOutCount = CompressBlockAtLevel(*FLzr, FLevel, FInBuffer, FOutBuffer + 2, static_cast<std::uint16_t>(FInCount));
+        FOutCount = core::PackFastItem(*FLzr, FLevel, FInBuffer, static_cast<std::uint16_t>(FInCount), FOutBuffer);
         WritePackedItem(FOutBuffer);
     }
 }
@@ -703,10 +685,9 @@ void Tlzrw1::LzrwDecompress()
             std::uint8_t length[2];
             FIoResult = ReadInput(length, 2);
             CheckRead(FIoResult, 2);
-            FInCount = length[0] | length[1] << 8;
-            // No sound item is longer than a stored full block, and the
-            // buffer holds no more than that.
-            if (FInCount > MaxPackedItem)
+            FInCount = core::FastItemLength(length);
+            // The buffer holds no more than the longest sound item.
+            if (!core::FastItemLengthSound(FInCount))
                 throw ELzrw1Exception(LzrwDamaged);
             FIoResult = ReadInput(FInBuffer, FInCount);
             CheckRead(FIoResult, FInCount);
@@ -725,11 +706,9 @@ void Tlzrw1::LzrwDecompress()
 
 void Tlzrw1::WriteExpandedBlock(const std::uint8_t* block, bool damaged, std::int32_t size)
 {
-    if (damaged)
-        throw ELzrw1Exception(LzrwDamaged);
     // A sound stream never expands past its size: stop before writing more.
-    if (static_cast<std::int64_t>(FBytesOut) + FOutCount > size)
-        throw ELzrw1Exception(LzrwMismatch);
+    if (const TError error = core::CheckExpandedItem(damaged, FBytesOut, FOutCount, size); error != TError::None)
+        throw ELzrw1Exception(core::ErrorText(error));
     FIoResult = WriteOutput(block, static_cast<std::int32_t>(FOutCount));
     CheckWrite(FIoResult, static_cast<std::int32_t>(FOutCount));
     FBytesOut += FIoResult;
@@ -853,23 +832,19 @@ void Tlzrw1::LzhDecompress()
 
     std::uint16_t done = 0;
     LzhWrite(nullptr, 0, done);
-    if (FBytesOut != size)
-        throw ELzrw1Exception(LzhMismatch);
-    if (end == lzh::DecodeEnd::CutShort)
-        throw ELzrw1Exception(LzhTruncated);
+    if (const TError error = core::LzhEndError(end, FBytesOut, size); error != TError::None)
+        throw ELzrw1Exception(core::ErrorText(error));
 
-    // The stream ends with the byte that holds the last bit decoded. The
-    // reader fetched up to two whole bytes beyond it (less those it made up
-    // past the input's end), and the channel holds the rest of its block:
-    // all of that is what follows the stream.
+    // What the bit reader fetched ahead and the rest of the channel's block
+    // are what follows the stream.
     std::uint8_t ahead[2];
-    const int whole = std::max(FLzh->PendingReadBits() / 8 - in.Missed(), 0);
+    const std::size_t whole = core::LzhBytesAhead(*FLzh, static_cast<std::size_t>(in.Missed()));
     const auto bits = static_cast<std::uint16_t>(FLzh->PendingReadValue() << (FLzh->PendingReadBits() % 8));
     ahead[0] = static_cast<std::uint8_t>(bits >> 8);
     ahead[1] = static_cast<std::uint8_t>(bits);
     const std::size_t rest = static_cast<std::size_t>(std::max(FLzhInFill - (FLzhInPos - 1), 0));
     Unread(FLzhInBuf + (FLzhInPos - 1), rest);
-    Unread(ahead, static_cast<std::size_t>(whole));
+    Unread(ahead, whole);
 }
 
 void Tlzrw1::LzhSkipEmptyPayload()
@@ -898,7 +873,7 @@ void Tlzrw1::LzhSkipEmptyPayload()
     const lzh::DecodeEnd end = lzh::Decode(*FLzh, in, out, 1, true);
     int used = 0;
     if (end == lzh::DecodeEnd::Whole)
-        used = in.n - std::max(FLzh->PendingReadBits() / 8 - in.missed, 0);
+        used = in.n - static_cast<int>(core::LzhBytesAhead(*FLzh, static_cast<std::size_t>(in.missed)));
     Unread(in.got + used, static_cast<std::size_t>(in.n - used));
 }
 
@@ -982,9 +957,8 @@ TCompressMode Tlzrw1::Advise()
         SetCaption("Lzrw1 recommends GOOD compression : 0%.");
         return TCompressMode::Good;
     }
-    const std::int64_t limit = static_cast<std::int64_t>(FThreshold) * sampled / 100;
     const std::int64_t percent = packed * 100 / sampled;
-    if (packed < limit) {
+    if (core::FastWins(packed, sampled, FThreshold)) {
         result = TCompressMode::Fast;
         SetCaption("Lzrw1 recommends FAST compression : " + std::to_string(percent) + "%.");
     } else {

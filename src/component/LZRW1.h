@@ -7,7 +7,7 @@
 //
 // Packed stream: magic (4 bytes little-endian, "WRZL" for LZRW1/KH, "!HZL" for
 // LZH), the uncompressed size (signed 32-bit little-endian), then the payload,
-// and optionally a checksum trailer (component/Trailer.h) that readers of the
+// and optionally a checksum trailer (core/Trailer.h) that readers of the
 // plain format never reach.
 //
 // Every failure is raised as an exception carrying one message text
@@ -160,7 +160,7 @@ protected:
     void LzrwCompress();
     void LzrwCompressParallel();
     // Writes the item whose packed block of FOutCount bytes stands at item + 2.
-    void WritePackedItem(std::uint8_t* item);
+    void WritePackedItem(const std::uint8_t* item);
     void LzrwDecompress();
     void LzrwDecompressParallel(std::int32_t size);
     // Writes the FOutCount bytes of an expanded block after the checks that

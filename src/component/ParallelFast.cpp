@@ -3,7 +3,7 @@
 // the progress captions and the errors are those of one thread.
 #include "component/ParallelFast.h"
 
-#include "lzrw1kh/Lzrw1khLevels.h"
+#include "core/FastItem.h"
 #include "platform/Application.h"
 
 namespace zarvo {
@@ -45,8 +45,8 @@ void Tlzrw1::LzrwCompressParallel()
             slot.in[static_cast<std::size_t>(FInCount)] = 0;
             slot.in[static_cast<std::size_t>(FInCount) + 1] = 0;
             pipeline.Submit(nextRead++, [&codecs, level = FLevel](TSlot& s, int thread) {
-                s.outCount = CompressBlockAtLevel(*codecs[static_cast<std::size_t>(thread)], level, s.in.get(),
-                                                  s.out.get() + 2, static_cast<std::uint16_t>(s.inCount));
+                s.outCount = core::PackFastItem(*codecs[static_cast<std::size_t>(thread)], level, s.in.get(),
+                                                static_cast<std::uint16_t>(s.inCount), s.out.get());
             });
             inputEnded = FInCount != BlockSize;
         }
@@ -94,9 +94,9 @@ void Tlzrw1::LzrwDecompressParallel(std::int32_t size)
             } else {
                 slot.fieldRead = ReadInput(in, 2);
             }
-            slot.inCount = slot.fieldRead == 2 ? in[0] | in[1] << 8 : 0;
+            slot.inCount = slot.fieldRead == 2 ? core::FastItemLength(in) : 0;
             slot.bodyRead = 0;
-            readEnded = slot.fieldRead != 2 || slot.inCount > MaxPackedItem;
+            readEnded = slot.fieldRead != 2 || !core::FastItemLengthSound(slot.inCount);
             if (!readEnded) {
                 // Up to the last item a sound stream holds, the next item's
                 // length field comes in the same read (the slot has room).
@@ -125,7 +125,7 @@ void Tlzrw1::LzrwDecompressParallel(std::int32_t size)
         FIoResult = slot.fieldRead;
         CheckRead(FIoResult, 2);
         FInCount = slot.inCount;
-        if (FInCount > MaxPackedItem)
+        if (!core::FastItemLengthSound(FInCount))
             throw ELzrw1Exception(LzrwDamaged);
         FIoResult = slot.bodyRead;
         CheckRead(FIoResult, FInCount);

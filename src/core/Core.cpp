@@ -1,8 +1,11 @@
 #include "core/Core.h"
 
+#include "core/BlockPipeline.h"
+#include "core/FastItem.h"
+#include "core/LzhEnd.h"
 #include "core/LzhStreamDecoder.h"
 #include "core/Output.h"
-#include "component/Trailer.h"
+#include "core/Trailer.h"
 #include "lzh/lzh_decode.h"
 #include "lzh/lzh_levels.h"
 #include "lzh/lzh_parallel.h"
@@ -47,10 +50,7 @@ std::size_t PackItem(TLZR& lzr, int level, std::span<const std::uint8_t> src, st
         std::memset(in + len, 0, 2);
         block = in;
     }
-    const std::uint16_t packed = CompressBlockAtLevel(lzr, level, block, to + 2, len);
-    to[0] = static_cast<std::uint8_t>(packed);
-    to[1] = static_cast<std::uint8_t>(packed >> 8);
-    return std::size_t{packed} + 2;
+    return std::size_t{PackFastItem(lzr, level, block, len, to)} + 2;
 }
 
 TError PackFast(std::span<const std::uint8_t> src, TOutput& out, int level, int threads)
@@ -79,37 +79,24 @@ TError PackFast(std::span<const std::uint8_t> src, TOutput& out, int level, int 
         return TError::None;
     }
 
-    // Several threads: a fixed ring of slots, packed side by side and
-    // written in order.
-    const std::size_t slots = 2 * static_cast<std::size_t>(threads) + 2;
-    struct TSlot {
-        TBuffer in, out;
-        std::size_t length = 0;
-        std::atomic<bool> ready{false};
-    };
-    std::vector<TSlot> ring(slots);
-    for (TSlot& s : ring)
-        if (!s.in.get() || !s.out.get())
-            return TError::Memory;
+    // Several threads: blocks packed side by side and written in order. The
+    // codecs (one per thread) outlive the pipeline, whose running jobs use
+    // them.
     std::vector<std::unique_ptr<TLZR>> codecs;
     for (int t = 0; t < threads; ++t)
         codecs.push_back(std::make_unique<TLZR>());
-    TWorkerPool pool(threads - 1);
+    TBlockPipeline pipeline(threads, 2 * threads + 2);
     std::size_t next = 0;
     for (std::size_t b = 0; b < blocks; ++b) {
-        while (next < blocks && next < b + slots) {
-            TSlot& s = ring[next % slots];
-            s.ready.store(false, std::memory_order_relaxed);
-            pool.Submit([&, &s = s, at = next](int thread) {
-                s.length = PackItem(*codecs[static_cast<std::size_t>(thread)], level, src, at * BlockSize,
-                                    lengthOf(at), s.in.get(), s.out.get());
-                s.ready.store(true, std::memory_order_release);
+        while (next < blocks && next < b + pipeline.Count()) {
+            pipeline.Submit(next, [&, at = next](TSlot& s, int thread) {
+                s.outCount = static_cast<std::uint32_t>(PackItem(*codecs[static_cast<std::size_t>(thread)], level, src,
+                                                                 at * BlockSize, lengthOf(at), s.in.get(), s.out.get()));
             });
             ++next;
         }
-        TSlot& s = ring[b % slots];
-        pool.HelpUntil([&s] { return s.ready.load(std::memory_order_acquire); });
-        if (!out.Write(s.out.get(), s.length))
+        const TSlot& s = pipeline.Wait(b);
+        if (!out.Write(s.out.get(), s.outCount))
             return out.Failure() == TError::None ? TError::DstTooSmall : out.Failure();
     }
     return TError::None;
@@ -126,8 +113,8 @@ TError UnpackFastSerial(std::span<const std::uint8_t> src, std::size_t& at, std:
     while (count == static_cast<std::uint32_t>(BlockSize)) {
         if (src.size() - at < 2)
             return TError::Truncated;
-        const std::int32_t length = src[at] | src[at + 1] << 8;
-        if (length > MaxPackedItem)
+        const std::int32_t length = FastItemLength(src.data() + at);
+        if (!FastItemLengthSound(length))
             return TError::LzrwDamaged;
         if (src.size() - at - 2 < static_cast<std::size_t>(length))
             return TError::Truncated;
@@ -136,10 +123,8 @@ TError UnpackFastSerial(std::span<const std::uint8_t> src, std::size_t& at, std:
         std::uint8_t* to = out.Room(BlockSize);
         bool damaged = false;
         count = TLZR::DecompressBlock(item, to ? to : scratch, static_cast<std::uint16_t>(length), damaged);
-        if (damaged)
-            return TError::LzrwDamaged;
-        if (produced + count > size)
-            return TError::LzrwMismatch;
+        if (const TError error = CheckExpandedItem(damaged, produced, count, size); error != TError::None)
+            return error;
         if (to)
             out.Commit(count);
         else if (!out.Write(scratch, count))
@@ -170,8 +155,8 @@ TError UnpackFast(std::span<const std::uint8_t> src, std::size_t& at, std::int32
     if (threads > 1 && size >= 0) {
         starts.reserve(items);
         while (starts.size() < items && src.size() - pos >= 2) {
-            const std::size_t length = src[pos] | src[pos + 1] << 8;
-            if (length > MaxPackedItem || src.size() - pos - 2 < length)
+            const auto length = static_cast<std::size_t>(FastItemLength(src.data() + pos));
+            if (!FastItemLengthSound(static_cast<std::int32_t>(length)) || src.size() - pos - 2 < length)
                 break;
             starts.push_back(pos);
             pos += 2 + length;
@@ -192,7 +177,7 @@ TError UnpackFast(std::span<const std::uint8_t> src, std::size_t& at, std::int32
         for (std::size_t i = 0; i < items; ++i) {
             pool.Submit([&, i](int) {
                 const std::size_t s = starts[i];
-                const auto length = static_cast<std::uint16_t>(src[s] | src[s + 1] << 8);
+                const auto length = static_cast<std::uint16_t>(FastItemLength(src.data() + s));
                 // Every item but the last fills its own 32 KB of the output;
                 // the last may write past the size, so it goes to scratch.
                 std::uint8_t* to = i + 1 < items ? whole + i * BlockSize : scratch.get();
@@ -257,14 +242,10 @@ TError UnpackGood(std::span<const std::uint8_t> src, std::size_t& at, std::int32
             return out.Failure();
         return TError::LzhMismatch;
     }
-    if (static_cast<std::int64_t>(out.Used() - start) != size)
-        return TError::LzhMismatch;
-    if (end == lzh::DecodeEnd::CutShort)
-        return TError::LzhTruncated;
-    // The bytes the reader fetched ahead but took no bit of belong to what
-    // follows the stream (those it made up past the end were never there).
-    const std::size_t ahead = lzh.PendingReadBits() / 8;
-    at = static_cast<std::size_t>(in.p - src.data()) - (ahead > in.missed ? ahead - in.missed : 0);
+    if (const TError error = LzhEndError(end, static_cast<std::int64_t>(out.Used() - start), size);
+        error != TError::None)
+        return error;
+    at = static_cast<std::size_t>(in.p - src.data()) - LzhBytesAhead(lzh, in.missed);
     return TError::None;
 }
 
@@ -298,8 +279,7 @@ TResult PackTo(std::span<const std::uint8_t> src, TOutput& out, const TPackParam
     const TCompressMode mode = params.Mode == TCompressMode::Auto ? Advise(src, params.Threshold) : params.Mode;
     const int level = std::clamp(params.Level, LzrwMinLevel, LzrwMaxLevel);
     std::uint8_t header[HeaderSize];
-    PutLE32(header, mode == TCompressMode::Fast ? MagicLzrw : MagicLzh);
-    PutLE32(header + 4, static_cast<std::uint32_t>(src.size()));
+    PutHeader(header, mode, static_cast<std::uint32_t>(src.size()));
     if (!out.Write(header, HeaderSize))
         return {0, out.Failure() == TError::None ? TError::DstTooSmall : out.Failure()};
     const int threads =
@@ -336,13 +316,8 @@ TError AfterPayload(std::span<const std::uint8_t> src, std::size_t& at, std::siz
     };
     std::uint64_t hash = 0;
     TAfterPayload next = look(hash);
-    if (next == TAfterPayload::End && magic == MagicLzh && at - start >= HeaderSize + TrailerSize &&
-        GetLE32(src.data() + at - TrailerSize) == TrailerTag) {
-        // A damaged LZH stream can decode on through its own trailer and
-        // stop at the end of the input; a sound one ends so by a chance of
-        // 2^-32.
+    if (next == TAfterPayload::End && magic == MagicLzh && EndsInTrailer(at - start, src.data() + at - TrailerSize))
         return TError::LzhTruncated;
-    }
     if (next == TAfterPayload::CutTrailer)
         return TError::ChecksumCut;
     if (next == TAfterPayload::Trailer) {
@@ -470,7 +445,7 @@ TCompressMode Advise(std::span<const std::uint8_t> data, std::int32_t threshold)
         const auto [read1, packed1] = sample(whole / 3);
         const auto [read2, packed2] = sample(2 * whole / 3);
         const std::int64_t sampled = read1 + read2;
-        return packed1 + packed2 < std::int64_t{threshold} * sampled / 100 ? TCompressMode::Fast : TCompressMode::Good;
+        return FastWins(packed1 + packed2, sampled, threshold) ? TCompressMode::Fast : TCompressMode::Good;
     } catch (...) {
         return TCompressMode::Good;
     }

@@ -100,6 +100,12 @@ std::size_t PackBound(std::size_t n) noexcept;
 // Fast when two sample blocks (at a third and two thirds of the data) pack
 // below `threshold` percent with LZRW1/KH.
 TCompressMode Advise(std::span<const std::uint8_t> data, std::int32_t threshold) noexcept;
+// Advise's rule: Fast when `sampled` bytes packed to `packed` with LZRW1/KH,
+// below `threshold` percent of them.
+inline bool FastWins(std::int64_t packed, std::int64_t sampled, std::int32_t threshold) noexcept
+{
+    return packed < std::int64_t{threshold} * sampled / 100;
+}
 
 // Packs into dst (capacity cap): DstTooSmall when it does not fit.
 TResult Pack(std::span<const std::uint8_t> src, std::uint8_t* dst, std::size_t cap, const TPackParams& params) noexcept;
@@ -132,5 +138,15 @@ inline void PutLE32(std::uint8_t* p, std::uint32_t v) noexcept
 }
 
 inline bool IsMagic(std::uint32_t magic) noexcept { return magic == MagicLzrw || magic == MagicLzh; }
+
+inline std::uint32_t MagicOf(TCompressMode mode) noexcept { return mode == TCompressMode::Fast ? MagicLzrw : MagicLzh; }
+
+// The 8 bytes in front of the payload of `size` bytes packed in `mode` (Fast
+// or Good).
+inline void PutHeader(std::uint8_t* p, TCompressMode mode, std::uint32_t size) noexcept
+{
+    PutLE32(p, MagicOf(mode));
+    PutLE32(p + 4, size);
+}
 
 } // namespace zarvo::core

@@ -1,6 +1,7 @@
 #include "core/Stream.h"
 
-#include "component/Trailer.h"
+#include "core/Trailer.h"
+#include "core/FastItem.h"
 #include "core/LzhStreamDecoder.h"
 #include "lzh/lzh_levels.h"
 #include "lzrw1kh/Lzrw1khLevels.h"
@@ -253,11 +254,8 @@ struct TPackStream::TState {
                 return {length - blockFill};
             }
             std::memset(block.get() + length, 0, 2);
-            const std::uint16_t packed =
-                CompressBlockAtLevel(*lzr, level, block.get(), item.get() + 2, static_cast<std::uint16_t>(length));
-            item[0] = static_cast<std::uint8_t>(packed);
-            item[1] = static_cast<std::uint8_t>(packed >> 8);
-            itemLength = std::size_t{packed} + 2;
+            itemLength =
+                std::size_t{PackFastItem(*lzr, level, block.get(), static_cast<std::uint16_t>(length), item.get())} + 2;
             itemGiven = 0;
             blockFill = 0;
             --blocksLeft;
@@ -286,8 +284,7 @@ TError TPackStream::Init(std::uint64_t contentSize, TCompressMode mode, int leve
     s.trailerGiven = 0;
     s.trailerReady = false;
     std::uint8_t header[HeaderSize];
-    PutLE32(header, mode == TCompressMode::Fast ? MagicLzrw : MagicLzh);
-    PutLE32(header + 4, static_cast<std::uint32_t>(contentSize));
+    PutHeader(header, mode, static_cast<std::uint32_t>(contentSize));
     try {
         if (mode == TCompressMode::Fast) {
             if (!s.block)
@@ -480,8 +477,8 @@ struct TUnpackStream::TState {
             case TPhase::FastLength:
                 if (!Fill(w, item.get(), itemFill, 2))
                     return {2 - itemFill};
-                itemLength = item[0] | item[1] << 8;
-                if (itemLength > static_cast<std::size_t>(MaxPackedItem))
+                itemLength = static_cast<std::size_t>(FastItemLength(item.get()));
+                if (!FastItemLengthSound(static_cast<std::int32_t>(itemLength)))
                     return Fail(TError::LzrwDamaged);
                 itemFill = 0;
                 phase = TPhase::FastBody;
@@ -491,10 +488,9 @@ struct TUnpackStream::TState {
                     return {itemLength - itemFill};
                 bool damaged = false;
                 count = TLZR::DecompressBlock(item.get(), block.get(), static_cast<std::uint16_t>(itemLength), damaged);
-                if (damaged)
-                    return Fail(TError::LzrwDamaged);
-                if (produced + static_cast<std::int64_t>(count) > size)
-                    return Fail(TError::LzrwMismatch);
+                if (const TError error = CheckExpandedItem(damaged, produced, static_cast<std::uint32_t>(count), size);
+                    error != TError::None)
+                    return Fail(error);
                 drained = 0;
                 phase = TPhase::FastDrain;
                 break;
@@ -535,8 +531,7 @@ struct TUnpackStream::TState {
                 lzh.Stop();
                 // The stream's own last bytes, without what was read past it.
                 const std::uint64_t length = lzhBytes - static_cast<std::uint64_t>(carryLength);
-                suspect = length >= HeaderSize + TrailerSize &&
-                          GetLE32(recent + sizeof recent - TrailerSize - static_cast<std::size_t>(carryLength)) == TrailerTag;
+                suspect = EndsInTrailer(length, recent + sizeof recent - TrailerSize - static_cast<std::size_t>(carryLength));
                 phase = TPhase::After;
                 ++streams;
                 break;

@@ -40,7 +40,8 @@ for name in unzarvopak zarvocat; do
 done
 
 # The C API, built as a C11 program with warnings as errors: its output
-# unpacks with the tool, and it unpacks what the tool writes at every level.
+# unpacks with the tool, and it unpacks what the tool writes at every level,
+# with the checksum and without.
 # shellcheck disable=SC2046,SC2086
 cc -std=c11 -Wall -Werror $flags -o "$work/pack_c" "$source_dir/examples/pack_c.c" $(pkg-config --cflags --libs zarvopak) ||
     fail "the C example does not build with pkg-config"
@@ -49,11 +50,16 @@ for mode in good fast auto; do
     "$work/pack_c" "$text" "$work/c.$mode" "$mode" >/dev/null || fail "the C example failed to pack ($mode)"
     "$prefix/bin/zarvopak" cat "$work/c.$mode" | cmp - "$text" || fail "the tool does not unpack the C example's $mode output"
 done
+# With the checksum trailer and without it (--no-check: the plain format).
 for level in 1 2 3 4 5 6 7 8 9; do
     for mode in good fast; do
-        "$prefix/bin/zarvopak" pack -q -f -m $mode --level $level -o "$work/tool.pak" "$text"
-        "$work/pack_c" -u "$work/tool.pak" "$work/tool.out" || fail "the C API fails on the tool's $mode level $level"
-        cmp "$work/tool.out" "$text" || fail "the C API unpacks the tool's $mode level $level wrongly"
+        for check in "" --no-check; do
+            what="$mode level $level${check:+ $check}"
+            # shellcheck disable=SC2086
+            "$prefix/bin/zarvopak" pack -q -f -m $mode --level $level $check -o "$work/tool.pak" "$text"
+            "$work/pack_c" -u "$work/tool.pak" "$work/tool.out" || fail "the C API fails on the tool's $what"
+            cmp "$work/tool.out" "$text" || fail "the C API unpacks the tool's $what wrongly"
+        done
     done
 done
 

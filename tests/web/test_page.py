@@ -160,6 +160,9 @@ def test_checksums_are_verified_and_streams_read_one_after_another(page, tmp_pat
         (packed[:-12], first, "bez sumy kontrolnej,"),  # as files were written before the checksum
         (packed + tool("pack", "-c", *flags, data=second), first + second,
          "suma kontrolna sprawdzona (2 strumienie jeden po drugim),"),
+        # An empty stream behind a text without its checksum is a stream all the same.
+        (packed[:-12] + tool("pack", "-c", *flags, data=b""), first,
+         "suma kontrolna sprawdzona w 1 z 2 strumieni"),
     ]
     for content, text, expected in cases:
         path = tmp_path / "sumy.ZarvoPak"

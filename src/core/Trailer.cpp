@@ -1,6 +1,6 @@
-#include "component/Trailer.h"
+#include "core/Trailer.h"
 
-#include "component/LZRW1.h"
+#include "core/Core.h"
 
 // The library's own code, compiled in from its header: no link dependency,
 // and the hash loop inlines into Update.
@@ -23,11 +23,7 @@ namespace {
 const bool HaveAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
-std::uint32_t GetLE32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
+using core::GetLE32;
 
 } // namespace
 
@@ -86,7 +82,7 @@ TAfterPayload ParseAfterPayload(std::span<const std::uint8_t> bytes, std::uint64
     if (bytes.size() < 4)
         return TAfterPayload::Garbage;
     const std::uint32_t word = GetLE32(bytes.data());
-    if (word == MagicLzrw || word == MagicLzh)
+    if (core::IsMagic(word))
         return TAfterPayload::Stream;
     if (word != TrailerTag)
         return TAfterPayload::Garbage;

@@ -1,0 +1,38 @@
+// Where an LZH payload ends, and whether it ended soundly: the same for
+// every reader of the format, whatever feeds the decoder.
+#pragma once
+
+#include "core/Core.h"
+#include "lzh/lzh.h"
+#include "lzh/lzh_decode.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+namespace zarvo::core {
+
+// The one error a decode that ended so, having given `produced` of `size`
+// bytes, stands for: giving up first, then the size, then an end that took
+// bits from past the input.
+inline TError LzhEndError(lzh::DecodeEnd end, std::int64_t produced, std::int32_t size) noexcept
+{
+    if (end == lzh::DecodeEnd::GaveUp)
+        return TError::LzhTruncated;
+    if (produced != size)
+        return TError::LzhMismatch;
+    if (end == lzh::DecodeEnd::CutShort)
+        return TError::LzhTruncated;
+    return TError::None;
+}
+
+// The payload ends with the byte that holds the last bit decoded. The bit
+// reader fetched whole bytes beyond it, less those it made up past the end
+// of the input (`missed`): those belong to what follows the payload.
+inline std::size_t LzhBytesAhead(const TLZH& lzh, std::size_t missed) noexcept
+{
+    const std::size_t ahead = lzh.PendingReadBits() / 8;
+    return ahead > missed ? ahead - missed : 0;
+}
+
+} // namespace zarvo::core
