@@ -23,19 +23,68 @@ inline unsigned Hash3(const std::uint8_t* s)
     return ((key * 40543u) >> 4) & (HashSize - 1);
 }
 
-// Hash3 of every position from First up to Last (exclusive), into Out. Only
-// bits 4 to 15 of the product count, so 16-bit arithmetic gives the same
-// values, and the loop vectorises; the packer's chain from one position to
-// the next is then a load shorter than the hashing.
-inline void HashRange(const std::uint8_t* __restrict Source, unsigned First, unsigned Last,
-                      std::uint16_t* __restrict Out)
+// The packer's table holds, for each slot, a position in its low 16 bits
+// and above them a tag of the three bytes there: the low four bits of the
+// hash's product and the middle byte. The product is a bijection of the
+// 16-bit key, whose top 12 bits are the slot, so slot and tag give the key,
+// and key and middle byte give all three bytes. A probe thus knows whether
+// the bytes at the candidate match before it reads them.
+//
+// The table is cleared only for every eighth block: the tag's bits 12 to 14
+// count the blocks since, so an entry left by an earlier block differs from
+// every entry of this one by 32769 or more (see ProbeTagged). A cleared slot
+// holds 0x80808080, above every entry (they lie below 0x80000000), and
+// differs from them by more still.
+constexpr std::uint8_t EmptySlotByte = 0x80;
+constexpr unsigned Generations = 8;
+
+// Slot (low 16 bits) and tag (high 16) of the three bytes at s, in the
+// block whose generation bits are Generation.
+inline std::uint32_t HashTagged(const std::uint8_t* s, unsigned Generation)
+{
+    const auto key = std::uint16_t((s[0] << 8) ^ (s[1] << 4) ^ s[2]);
+    const auto product = std::uint16_t(key * 40543u);
+    return (std::uint32_t((product & 0x0F) | (s[1] << 4) | Generation) << 16) | (product >> 4);
+}
+
+// Slots and tags of every position from First up to Last (exclusive), as
+// HashTagged gives them. 16-bit arithmetic gives the same products, and the
+// loop vectorises; the packer's chain from one position to the next is then
+// a load shorter than the hashing. Kept out of line: inlined, its vector
+// registers and counters push the packer's own state out to the stack. On
+// x86-64 a second copy for AVX2 takes twice the positions a step, chosen
+// once when the program loads (which keeps it out of line as well).
+#if defined(__x86_64__) && defined(__ELF__)
+#define ZARVO_HASH_RANGE_ATTRIBUTES gnu::target_clones("avx2", "default")
+#else
+#define ZARVO_HASH_RANGE_ATTRIBUTES gnu::noinline
+#endif
+[[ZARVO_HASH_RANGE_ATTRIBUTES]] void HashRange(const std::uint8_t* __restrict Source, unsigned First, unsigned Last,
+                                 unsigned Generation, std::uint16_t* __restrict Slots,
+                                 std::uint16_t* __restrict Tags)
 {
     const std::uint8_t* __restrict s = Source + First;
     const std::size_t count = Last - First;
     for (std::size_t j = 0; j < count; ++j) {
         const auto key = std::uint16_t((s[j] << 8) ^ (s[j + 1] << 4) ^ s[j + 2]);
-        Out[j] = std::uint16_t(std::uint16_t(key * 40543u) >> 4);
+        const auto product = std::uint16_t(key * 40543u);
+        Slots[j] = std::uint16_t(product >> 4);
+        Tags[j] = std::uint16_t((product & 0x0F) | (s[j + 1] << 4) | Generation);
     }
+}
+
+// The probe of the packer's table at position p, in the given slot with the
+// given tag: records p there and returns how far back the recorded position
+// lies when its three bytes equal those at p, else a number above 4095
+// (also when it lies too far back). With equal tags the difference of the
+// two entries is the distance; with unequal ones it is 32769 or more, or
+// wraps below zero.
+inline unsigned ProbeTagged(std::uint32_t* table, unsigned Slot, unsigned Tag, unsigned p)
+{
+    const std::uint32_t entry = (std::uint32_t(Tag) << 16) | p;
+    const std::uint32_t before = table[Slot];
+    table[Slot] = entry;
+    return entry - before;
 }
 
 // The one probe of the hash table, at position p whose three bytes hash to
@@ -98,7 +147,7 @@ inline std::uint16_t StoreBlock(const std::uint8_t* Source, std::uint8_t* Dest, 
 
 TLZR::TLZR()
 {
-    FHashTable = new (std::nothrow) std::uint16_t[HashSize];
+    FHashTable = new (std::nothrow) std::uint32_t[HashSize];
     if (!FHashTable)
         throw ELzrw1KHCompressor("LZRW1KH : no memory for HASH table");
 }
@@ -121,8 +170,11 @@ bool TLZR::GetMatch(const std::uint8_t* Source, std::uint16_t Position, std::uin
 std::uint16_t TLZR::CompressBlock(const std::uint8_t* Source, std::uint8_t* Dest, std::uint16_t Length)
 {
     const unsigned n = Length;
-    std::uint16_t* const table = FHashTable;
-    std::memset(table, 0xFF, HashSize * sizeof *table); // every slot 0xFFFF: no position
+    std::uint32_t* const table = FHashTable;
+    if (FGeneration == 0)
+        std::memset(table, EmptySlotByte, HashSize * sizeof *table);
+    const unsigned generation = FGeneration << 12;
+    FGeneration = (FGeneration + 1) % Generations;
 
     // The first item would already end at offset 3 or later.
     if (n < 3)
@@ -136,8 +188,8 @@ std::uint16_t TLZR::CompressBlock(const std::uint8_t* Source, std::uint8_t* Dest
     unsigned p = 0;
 
     // While 18 bytes or more are left, a run is detected and a match measured
-    // with wide loads. The loop keeps pointers, and the item count as a
-    // marker bit above the control bits, so that all its state stays in
+    // with wide loads. The loops keep pointers, and the item count as a
+    // marker bit above the control bits, so that all their state stays in
     // registers.
     if (n >= MaxMatch) {
         const std::uint8_t* ip = Source;
@@ -147,42 +199,49 @@ std::uint16_t TLZR::CompressBlock(const std::uint8_t* Source, std::uint8_t* Dest
         std::uint8_t* control = Dest + c;
         unsigned bits = 1; // the marker, shifted up once per item
         // Hashes of the positions from hashFirst on, made a chunk at a time.
-        constexpr unsigned HashChunk = 512;
-        std::uint16_t hashes[HashChunk];
+        constexpr unsigned HashChunk = 1024;
+        std::uint16_t slots[HashChunk];
+        std::uint16_t tags[HashChunk];
         unsigned hashFirst = 0;
         unsigned hashLast = 0;
-        while (ip <= ipLast && op <= opLast) {
-            if (bits >= 0x10000) {
-                control[0] = std::uint8_t(bits >> 8);
-                control[1] = std::uint8_t(bits);
-                control = op;
-                op += 2;
-                bits = 1;
-            }
-            // One byte test first: most positions are no run at all.
-            if (ip[1] == ip[0] && Load64(ip) == Load64(ip + 1) && Load64(ip + 7) == Load64(ip + 8)) [[unlikely]] {
-                // ip[0..15] are all equal: a run of 16 or more.
-                const unsigned r = RunLength(ip, std::min(unsigned(Source + n - ip), MaxRun));
-                const unsigned extra = r - MinRun;
-                op[0] = 0;
-                op[1] = std::uint8_t(extra >> 8);
-                op[2] = std::uint8_t(extra);
-                op[3] = ip[0];
-                op += 4;
-                ip += r;
-                bits = (bits << 1) | 1;
-                continue;
-            }
-            unsigned distance = 0;
-            const unsigned at = unsigned(ip - Source);
-            if (at >= hashLast) {
+        // Hashes for the positions from at to at + Ahead. Those already
+        // made move to the front, so no position is hashed twice.
+        const auto hashAhead = [&](unsigned at, unsigned Ahead) {
+            if (at + Ahead >= hashLast) {
+                // A run may have jumped past every hash made.
+                const unsigned kept = hashLast > at ? hashLast - at : 0;
+                if (kept) {
+                    std::memmove(slots, slots + (at - hashFirst), kept * sizeof *slots);
+                    std::memmove(tags, tags + (at - hashFirst), kept * sizeof *tags);
+                }
                 hashFirst = at;
                 hashLast = std::min(at + HashChunk, n - MaxMatch + 1);
-                HashRange(Source, hashFirst, hashLast, hashes);
+                HashRange(Source, at + kept, hashLast, generation, slots + kept, tags + kept);
             }
-            // 18 bytes or more are left here, so the compare is the wide one.
-            const unsigned len = Probe(Source, at, hashes[at - hashFirst], MaxMatch, table, distance);
-            if (len >= MinMatch) {
+        };
+        // ip[0..15] all equal: a run of 16 or more. A wide test, not a byte
+        // one: doubled letters in text would make a byte test's outcome hard
+        // to predict.
+        const auto atRun = [&] { return Load64(ip) == Load64(ip + 1) && Load64(ip + 7) == Load64(ip + 8); };
+        const auto run = [&] {
+            const unsigned r = RunLength(ip, std::min(unsigned(Source + n - ip), MaxRun));
+            const unsigned extra = r - MinRun;
+            op[0] = 0;
+            op[1] = std::uint8_t(extra >> 8);
+            op[2] = std::uint8_t(extra);
+            op[3] = ip[0];
+            op += 4;
+            ip += r;
+            bits = (bits << 1) | 1;
+        };
+        // A literal or a copy at ip, whose hashes are made; 18 bytes or more
+        // are left, so the compare is the wide one.
+        const auto literalOrCopy = [&] {
+            const unsigned at = unsigned(ip - Source);
+            const unsigned distance = ProbeTagged(table, slots[at - hashFirst], tags[at - hashFirst], at);
+            if (distance <= MaxDistance) {
+                // The first three bytes are known to match.
+                const unsigned len = CommonLength(ip, ip - distance, MaxMatch);
                 const unsigned word = (distance << 4) | (len - MinMatch);
                 op[0] = std::uint8_t(word >> 8);
                 op[1] = std::uint8_t(word);
@@ -195,6 +254,50 @@ std::uint16_t TLZR::CompressBlock(const std::uint8_t* Source, std::uint8_t* Dest
                 ip += 1;
                 bits <<= 1;
             }
+        };
+        const auto closeGroup = [&] {
+            control[0] = std::uint8_t(bits >> 8);
+            control[1] = std::uint8_t(bits);
+            control = op;
+            op += 2;
+            bits = 1;
+        };
+
+        // Whole groups first, while sixteen longest copies still leave 18
+        // bytes and sixteen runs fit below the block's length: no item then
+        // needs a bounds test of its own. A run may jump far, so after one
+        // the room is looked at again.
+        constexpr unsigned GroupReach = 16 * MaxMatch;
+        constexpr unsigned GroupRoom = 2 + 16 * 4;
+        if (n >= MaxMatch + GroupReach && n >= GroupRoom + 3) {
+            const std::uint8_t* const ipGroupLast = Source + (n - MaxMatch - GroupReach);
+            std::uint8_t* const opGroupLast = Dest + (n - GroupRoom);
+            while (ip <= ipGroupLast && op <= opGroupLast) {
+                if (bits >= 0x10000)
+                    closeGroup();
+                hashAhead(unsigned(ip - Source), GroupReach);
+                do {
+                    if (atRun()) [[unlikely]] {
+                        run();
+                        if (ip > ipGroupLast)
+                            break;
+                        hashAhead(unsigned(ip - Source), GroupReach);
+                        continue;
+                    }
+                    literalOrCopy();
+                } while (bits < 0x10000);
+            }
+        }
+
+        while (ip <= ipLast && op <= opLast) {
+            if (bits >= 0x10000)
+                closeGroup();
+            if (atRun()) [[unlikely]] {
+                run();
+                continue;
+            }
+            hashAhead(unsigned(ip - Source), 0);
+            literalOrCopy();
         }
         p = unsigned(ip - Source);
         o = unsigned(op - Dest);
@@ -230,7 +333,10 @@ std::uint16_t TLZR::CompressBlock(const std::uint8_t* Source, std::uint8_t* Dest
             unsigned len = 0;
             unsigned distance = 0;
             if (left >= MinMatch) {
-                len = Probe(Source, p, Hash3(Source + p), left, table, distance);
+                const std::uint32_t hashed = HashTagged(Source + p, generation);
+                distance = ProbeTagged(table, hashed & 0xFFFF, hashed >> 16, p);
+                if (distance <= MaxDistance)
+                    len = CommonLength(Source + p, Source + p - distance, std::min(left, MaxMatch));
             }
             if (len >= MinMatch) {
                 const unsigned word = (distance << 4) | (len - MinMatch);

@@ -1,5 +1,6 @@
 // LZRW1/KH block codec: packs one block of 0..32768 bytes on its own and
-// expands it again. No state carries over between blocks.
+// expands it again. Nothing that changes the output carries over between
+// blocks.
 //
 // Packed block: flag byte 0x80 (stored: the raw bytes follow) or 0x40
 // (compressed: groups of a 16-bit control word, high byte first, and 1..16
@@ -19,7 +20,7 @@ class TLZR {
 public:
     static constexpr std::uint16_t MaxBlock = 32768;
 
-    // Takes the 8 KB hash table; raises ELzrw1KHCompressor
+    // Takes the 16 KB hash table; raises ELzrw1KHCompressor
     // ("LZRW1KH : no memory for HASH table") when it cannot.
     TLZR();
     ~TLZR();
@@ -58,7 +59,10 @@ public:
                          std::uint16_t* Table, std::uint16_t& MatchLength, std::uint16_t& MatchPosition);
 
 private:
-    std::uint16_t* FHashTable = nullptr;
+    std::uint32_t* FHashTable = nullptr;
+    // Blocks packed since the table was last cleared, modulo 8; see
+    // LZRW1KH.cpp. Never changes what a block packs to.
+    unsigned FGeneration = 0;
 };
 
 } // namespace zarvo
