@@ -63,6 +63,23 @@ public:
         *p++ = b;
     }
 
+    // The same as n Puts of b[0..n), a piece at a time: what fits is kept,
+    // and the rest marks the output over.
+    void Put(const std::uint8_t* b, std::size_t n) noexcept
+    {
+        while (n > 0) {
+            if (p == end && !Grow(1, true)) [[unlikely]] {
+                over = true;
+                return;
+            }
+            const std::size_t k = std::min(n, static_cast<std::size_t>(end - p));
+            std::memcpy(p, b, k);
+            p += k;
+            b += k;
+            n -= k;
+        }
+    }
+
     // Room for n bytes at the current end, or null (nothing marked).
     std::uint8_t* Room(std::size_t n) noexcept
     {

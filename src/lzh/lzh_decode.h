@@ -131,7 +131,8 @@ public:
 
     // Counts the symbol whose code began with prefix and went on through
     // the Deep slots below the table (deepest last), as the model's update
-    // does. Returns what UpdateNoting would.
+    // does. Returns how many slots it noted in `moved`, or -1 (see
+    // HuffModel::MovedRoom).
     ZARVO_LZH_INLINE int CountUp(HuffModel& model, unsigned prefix, const std::int16_t* deep, int nDeep,
                                  std::int16_t* moved) noexcept
     {
@@ -223,6 +224,8 @@ template <class Sink> void PutBytes(Sink& out, const std::uint8_t* b, std::size_
     // that reports a result may take all or nothing.
     if constexpr (requires { { out.Write(b, n) } -> std::same_as<void>; }) {
         out.Write(b, n);
+    } else if constexpr (requires { out.Put(b, n); }) {
+        out.Put(b, n);
     } else {
         for (std::size_t i = 0; i < n; ++i) out.Put(b[i]);
     }
