@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -175,10 +174,10 @@ int Run(TJsSource& in, std::int64_t limit, Work&& work, bool unpacking)
         if (out.OverLimit())
             return TooLargeJoined;
         Message = e.what();
-        // The component tells this damage only in its message.
+        // The component tells this damage only in its message, the core's text.
         if (!unpacking)
             return Failed;
-        return Message.find("checksum does not match") != std::string::npos ? BadChecksum : Damaged;
+        return Message == core::ErrorText(core::TError::ChecksumWrong) ? BadChecksum : Damaged;
     }
 }
 
@@ -188,29 +187,6 @@ int Run(TJsSource& in, std::int64_t limit, Work&& work, bool unpacking)
 constexpr std::int64_t OneCallLimit = std::int64_t{64} << 20;
 
 enum class TOneCall { Done, Failed, Other };
-
-// Where the payload of the Fast stream at the start of `packed` ends: its
-// items are walked by their lengths, one per block and a short one last.
-// Past the end of `packed`: not such a stream.
-std::size_t FastPayloadEnd(std::span<const std::uint8_t> packed, std::int32_t size)
-{
-    std::size_t at = core::HeaderSize;
-    for (std::int64_t items = size / core::BlockSize + 1; items > 0 && at + 2 <= packed.size(); --items)
-        at += 2 + (packed[at] | packed[at + 1] << 8);
-    return at;
-}
-
-// Whether a stream starts somewhere in the last bytes of `bytes`: an empty
-// stream behind the one at hand is no longer than this.
-bool MagicNearEnd(std::span<const std::uint8_t> bytes)
-{
-    constexpr std::size_t Tail = core::HeaderSize + 16 + TrailerSize;
-    const std::size_t from = bytes.size() > Tail ? bytes.size() - Tail : 0;
-    for (std::size_t i = from; i + 4 <= bytes.size(); ++i)
-        if (core::IsMagic(core::GetLE32(bytes.data() + i)))
-            return true;
-    return false;
-}
 
 // Unpacks one stream of `size` bytes of text, read whole into memory, in one
 // call of the core and hands the text over in one piece. Other: the bytes
@@ -237,31 +213,11 @@ TOneCall UnpackOneCall(TJsSource& in, std::int64_t packedSize, std::int32_t size
         const std::span<const std::uint8_t> data(text.get(), result.Size);
         if (data.empty())
             return TOneCall::Other; // nothing to gain, and empty streams may follow
+        if (result.Streams > 1)
+            return TOneCall::Other; // empty streams follow
         LastMagic = core::GetLE32(bytes.data());
-        StreamsRead = 1;
-        if (LastMagic == MagicLzrw) {
-            std::size_t end = FastPayloadEnd(bytes, size);
-            if (end > bytes.size())
-                return TOneCall::Other;
-            std::uint64_t hash = 0;
-            const bool trailer =
-                ParseAfterPayload(bytes.subspan(end, std::min(TrailerSize, bytes.size() - end)), hash) ==
-                TAfterPayload::Trailer;
-            end += trailer ? TrailerSize : 0;
-            if (end != bytes.size())
-                return TOneCall::Other; // empty streams follow
-            StreamsVerified = trailer ? 1 : 0;
-        } else {
-            // An LZH payload ends where its decoder stops, which the core
-            // keeps to itself; its trailer, checked by the core, closes the
-            // file unless other streams follow, all of them empty.
-            std::uint8_t expected[TrailerSize];
-            PutTrailer(expected, ContentHash(data));
-            StreamsVerified = bytes.size() >= core::HeaderSize + TrailerSize &&
-                              std::memcmp(bytes.data() + bytes.size() - TrailerSize, expected, TrailerSize) == 0;
-            if (!StreamsVerified && MagicNearEnd(bytes.subspan(core::HeaderSize)))
-                return TOneCall::Other;
-        }
+        StreamsRead = result.Streams;
+        StreamsVerified = result.Verified;
         JsWrite(data.data(), static_cast<int>(data.size()));
         return TOneCall::Done;
     } catch (const std::bad_alloc&) {

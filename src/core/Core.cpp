@@ -308,9 +308,10 @@ TResult PackTo(std::span<const std::uint8_t> src, TOutput& out, const TPackParam
 // stream's data, and then, when streams are joined, another stream or the
 // end. Returns true when another stream starts at `at`.
 TError AfterPayload(std::span<const std::uint8_t> src, std::size_t& at, std::size_t start, std::uint32_t magic,
-                    std::span<const std::uint8_t> data, bool join, bool& more)
+                    std::span<const std::uint8_t> data, bool join, bool& more, bool& verified)
 {
     more = false;
+    verified = false;
     auto look = [&](std::uint64_t& hash) {
         return ParseAfterPayload(src.subspan(at, std::min(TrailerSize, src.size() - at)), hash);
     };
@@ -323,6 +324,7 @@ TError AfterPayload(std::span<const std::uint8_t> src, std::size_t& at, std::siz
     if (next == TAfterPayload::Trailer) {
         if (hash != ContentHash(data))
             return TError::ChecksumWrong;
+        verified = true;
         at += TrailerSize;
         if (!join)
             return TError::None;
@@ -342,23 +344,28 @@ TError AfterPayload(std::span<const std::uint8_t> src, std::size_t& at, std::siz
 TResult UnpackTo(std::span<const std::uint8_t> src, TOutput& out, const TUnpackParams& params) noexcept
 {
     std::size_t at = 0;
+    std::int32_t streams = 0, verifiedStreams = 0;
     try {
         bool more = true;
         while (more) {
             const std::size_t start = at;
             const std::size_t first = out.Used();
             TError error = UnpackOne(src, at, out, params);
+            bool verified = false;
             if (error == TError::None) {
                 const std::span<const std::uint8_t> data(out.Data() + first, out.Used() - first);
-                error = AfterPayload(src, at, start, GetLE32(src.data() + start), data, params.Concatenated, more);
+                error = AfterPayload(src, at, start, GetLE32(src.data() + start), data, params.Concatenated, more,
+                                     verified);
             }
             if (error != TError::None)
-                return {out.Used(), error, at};
+                return {out.Used(), error, at, streams, verifiedStreams};
+            ++streams;
+            verifiedStreams += verified ? 1 : 0;
         }
     } catch (...) {
-        return {out.Used(), TError::Memory};
+        return {out.Used(), TError::Memory, 0, streams, verifiedStreams};
     }
-    return {out.Used(), TError::None};
+    return {out.Used(), TError::None, 0, streams, verifiedStreams};
 }
 
 } // namespace

@@ -89,6 +89,8 @@ struct TResult {
     std::size_t Size = 0; // bytes written
     TError Error = TError::None;
     std::size_t Offset = 0; // Damage: where the bytes that start no stream are
+    std::int32_t Streams = 0;  // unpacking: streams read whole
+    std::int32_t Verified = 0; // of those, the ones whose trailer was checked
     explicit operator bool() const noexcept { return Error == TError::None; }
 };
 
