@@ -38,12 +38,6 @@ std::string WithSlash(std::string folder)
     return folder;
 }
 
-std::string FolderOf(const std::string& name)
-{
-    const auto slash = name.rfind('/');
-    return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-}
-
 void SaveRecent(QSettings& store, const std::vector<std::string>& files)
 {
     QVariantList list;
@@ -53,6 +47,12 @@ void SaveRecent(QSettings& store, const std::vector<std::string>& files)
 }
 
 } // namespace
+
+std::string FolderOf(const std::string& name)
+{
+    const auto slash = name.rfind('/');
+    return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
 
 std::string StartFolder()
 {

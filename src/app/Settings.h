@@ -23,4 +23,7 @@ void RememberFolder(const std::string& name);
 std::vector<std::string> RecentFiles();
 void ForgetRecentFile(const std::string& name);
 
+// The folder part of a path, with its trailing slash (empty for a bare name).
+std::string FolderOf(const std::string& name);
+
 } // namespace zarvo

@@ -203,12 +203,6 @@ bool SomethingAt(const std::string& name)
     return ::lstat(name.c_str(), &st) == 0;
 }
 
-std::string FolderOf(const std::string& name)
-{
-    const auto slash = name.rfind('/');
-    return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-}
-
 } // namespace
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent)

@@ -18,7 +18,6 @@
 #include <memory>
 #include <new>
 #include <span>
-#include <thread>
 #include <vector>
 
 namespace zarvo {

@@ -75,21 +75,13 @@ public:
         ++weight[RootSlot]; // the sentinel above the root is never overtaken
     }
 
-    // UpdateModel that also notes, for a decoder's table over the top of the
-    // tree, the two slots of every exchange in Moved (room for MovedRoom).
-    // Returns how many it noted, or -1 when the model was rebuilt or more
-    // slots moved than there was room for: then the whole tree may differ.
+    // A decoder's table over the top of the tree notes the two slots of
+    // every exchange in Moved, room for MovedRoom; a count of -1 means the
+    // model was rebuilt or more slots moved than there was room for, so the
+    // whole tree may differ.
     static constexpr int MovedRoom = 64;
-    ZARVO_LZH_INLINE int UpdateNoting(int Symbol, std::int16_t* Moved) noexcept
-    {
-        if (weight[RootSlot] == WeightLimit) [[unlikely]] {
-            UpdateModel(Symbol);
-            return -1;
-        }
-        return CountUpNoting(parent[LeafBase + Symbol], Moved, 0);
-    }
 
-    // The rest of UpdateNoting from slot c, which has just been counted up to
+    // The noting update from slot c, which has just been counted up to
     // k and has overtaken the slot after it; n slots are noted already.
     int ExchangeNoting(int c, std::uint16_t k, std::int16_t* Moved, int n) noexcept
     {

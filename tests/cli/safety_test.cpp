@@ -22,12 +22,6 @@ std::string Text()
     return ReadText(DataFile("xargs.1"));
 }
 
-bool IsLink(const std::string& path)
-{
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
 // Reads a FIFO to its end on a thread of its own.
 class FifoReader {
 public:
