@@ -132,7 +132,10 @@ public:
         // entries below that place pass through it.
         if (d == 0 || depth < d || path[first][depth - d] != s) return;
         std::int16_t up[Up];
-        std::memcpy(up + 2 * TableBits - d, path[first] + (depth - d), sizeof(std::int16_t) * d);
+        // A whole row's worth, so that the size is fixed; what lies past
+        // the d slots (the next row, or the spare row past the last) is
+        // overwritten by the spares.
+        std::memcpy(up + 2 * TableBits - d, path[first] + (depth - d), sizeof path[first]);
         SetSpares(up);
         Fill(s, d, prefix, up);
     }
@@ -225,7 +228,7 @@ private:
     const std::int16_t* child;
     std::uint16_t* weight;
     std::uint32_t entry[1u << TableBits];
-    std::int16_t path[1u << TableBits][TableBits];
+    std::int16_t path[(1u << TableBits) + 1][TableBits]; // the last row is never filled
     // For each slot, where it was last filled in: its bits below the root
     // and its depth (0: never).
     std::uint16_t where[SlotCount];
