@@ -507,7 +507,7 @@ DecodeEnd Decode(TLZH& codec, Source& in, Sink& out, std::int32_t Size, bool Sto
                 f.ip += (63 - f.count) >> 3;
                 f.count |= 56;
                 item(std::true_type{}, f, late);
-            } while ((late == 0) & (f.o < oEnd) & (f.ip <= ipLast));
+            } while (late == 0 && f.o < oEnd && f.ip <= ipLast);
             n += f.o - oFirst;
             s = f;
             if (late != 0) settle(late);
