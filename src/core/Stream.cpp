@@ -348,6 +348,7 @@ struct TUnpackStream::TState {
     TPhase phase = TPhase::After;
     TError error = TError::None;
     std::uint64_t streams = 0; // read whole so far
+    std::uint64_t taken = 0;   // input bytes taken since Init, by the runs before this one
     std::uint8_t head[HeaderSize];
     std::size_t headFill = 0;
     // After a payload: its trailer, or the next magic.
@@ -551,6 +552,7 @@ void TUnpackStream::Init() noexcept
     s.phase = TState::TPhase::After;
     s.error = TError::None;
     s.streams = 0;
+    s.taken = 0;
     s.tailFill = 0;
     s.suspect = false;
     s.carryLength = s.carryPos = 0;
@@ -561,7 +563,10 @@ TStep TUnpackStream::Run(TOutBuffer& out, TInBuffer& in) noexcept
     if (!Sound(in, out))
         return FState->Fail(TError::Parameter);
     TWindow w{out, in};
-    return FState->Run(w);
+    const std::uint8_t* before = w.in;
+    const TStep step = FState->Run(w);
+    FState->taken += static_cast<std::uint64_t>(w.in - before);
+    return step;
 }
 
 TError TUnpackStream::Truncation() const noexcept
@@ -585,6 +590,18 @@ TError TUnpackStream::Truncation() const noexcept
     default:
         return TError::None;
     }
+}
+
+std::uint64_t TUnpackStream::DamageOffset() const noexcept
+{
+    const TState& s = *FState;
+    // Damage is found only after a stream, on the bytes read for a magic:
+    // they are the last taken, after any the LZH decoder fetched ahead.
+    const bool damaged = s.phase == TState::TPhase::Failed ? s.error == TError::Damage
+                                                          : s.phase == TState::TPhase::After && s.tailFill > 0 && s.streams;
+    if (!damaged)
+        return 0;
+    return s.taken - static_cast<std::uint64_t>(s.carryLength - s.carryPos) - s.tailFill;
 }
 
 } // namespace zarvo::core

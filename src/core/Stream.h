@@ -68,6 +68,9 @@ public:
     TStep Run(TOutBuffer& out, TInBuffer& in) noexcept;
     // The error a reader whose input ended with Pending > 0 should report.
     TError Truncation() const noexcept;
+    // Where, in all the input taken since Init, the bytes that start no
+    // packed stream are, once Run or Truncation gave Damage; 0 otherwise.
+    std::uint64_t DamageOffset() const noexcept;
 
 private:
     struct TState;
