@@ -76,7 +76,7 @@ public:
         c.FPending.clear();
         c.FPendingPos = 0;
         c.FRawIn = 0;
-        std::memset(c.FLastRaw, 0, sizeof c.FLastRaw);
+        c.FLastRaw.Clear();
         c.FHashInput = c.FHashOutput = false;
         c.FContentHash->Reset();
     }
@@ -404,7 +404,7 @@ std::int32_t Tlzrw1::ReadInput(void* buffer, std::int32_t count)
     if (n < 0)
         return n;
     FRawIn += n;
-    KeepLastRaw(to + served, n);
+    FLastRaw.Keep(to + served, static_cast<std::size_t>(n));
     if (FHashInput)
         FContentHash->Update(to + served, static_cast<std::size_t>(n));
     return served + n;
@@ -417,17 +417,6 @@ std::int32_t Tlzrw1::WriteOutput(const void* buffer, std::int32_t count)
     if (FUseStream)
         return FOutStream->Write(buffer, count);
     return FileWrite(FOutHandle, buffer, count);
-}
-
-void Tlzrw1::KeepLastRaw(const std::uint8_t* bytes, std::int32_t n)
-{
-    constexpr auto keep = static_cast<std::int32_t>(TrailerSize);
-    if (n >= keep) {
-        std::memcpy(FLastRaw, bytes + (n - keep), TrailerSize);
-    } else if (n > 0) {
-        std::memmove(FLastRaw, FLastRaw + n, static_cast<std::size_t>(keep - n));
-        std::memcpy(FLastRaw + (keep - n), bytes, static_cast<std::size_t>(n));
-    }
 }
 
 std::int32_t Tlzrw1::ReadUpTo(std::uint8_t* buffer, std::int32_t count)
@@ -597,7 +586,7 @@ bool Tlzrw1::ReadStreamEnd(std::int64_t start)
     const std::int64_t rawBefore = FRawIn;
     std::int32_t got = ReadTail(tail, 4);
     std::uint64_t hash = 0;
-    if (got == 0 && FStreamMagic == MagicLzh && EndsInTrailer(static_cast<std::uint64_t>(at - start), FLastRaw))
+    if (got == 0 && FStreamMagic == MagicLzh && EndsInTrailer(static_cast<std::uint64_t>(at - start), FLastRaw.bytes))
         throw ELzrw1Exception(LzhTruncated);
     if (got == 4 && GetLE32(tail) == TrailerTag) {
         got += ReadTail(tail + 4, static_cast<std::int32_t>(TrailerSize) - 4);

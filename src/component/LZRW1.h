@@ -16,6 +16,8 @@
 #pragma once
 
 #include "core/Core.h"
+#include "core/LzhEnd.h"
+#include "core/Trailer.h"
 #include "core/Mode.h"
 #include "lzh/lzh.h"
 #include "lzrw1kh/LZRW1KH.h"
@@ -32,8 +34,6 @@
 #include <vector>
 
 namespace zarvo {
-
-class TContentHash;
 
 inline constexpr std::int32_t IoBufferSize = 32784;    // 32768 and 16 spare bytes
 
@@ -194,9 +194,6 @@ protected:
     std::int32_t WriteOutput(const void* buffer, std::int32_t count);
     // Up to count bytes, fewer only at the end of the input.
     std::int32_t ReadUpTo(std::uint8_t* buffer, std::int32_t count);
-    // Keeps the last bytes the input gave, which a stream that ends with the
-    // input is checked by.
-    void KeepLastRaw(const std::uint8_t* bytes, std::int32_t n);
     // Bytes read past the end of a payload go back, to be read again first.
     void Unread(const std::uint8_t* bytes, std::size_t count);
     // The bytes of the input that the operation has used so far.
@@ -250,7 +247,7 @@ private:
     std::vector<std::uint8_t> FPending; // read past a payload, read again first
     std::size_t FPendingPos = 0;
     std::int64_t FRawIn = 0; // bytes the input gave in this operation
-    std::uint8_t FLastRaw[12] = {}; // the last of them
+    core::TRecentBytes<TrailerSize> FLastRaw; // the last of them, which a stream that ends with the input is checked by
     std::uint32_t FStreamMagic = 0;  // of the stream being read; FMagicIn is the first's
     std::int32_t FStreamsRead = 0;
     std::int32_t FStreamsVerified = 0;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace zarvo::core {
 
@@ -34,5 +35,22 @@ inline std::size_t LzhBytesAhead(const TLZH& lzh, std::size_t missed) noexcept
     const std::size_t ahead = lzh.PendingReadBits() / 8;
     return ahead > missed ? ahead - missed : 0;
 }
+
+// The last N bytes of what passed by, in pieces of any size: a stream that
+// ends with its input is checked by the bytes it ended with.
+template <std::size_t N> struct TRecentBytes {
+    std::uint8_t bytes[N] = {};
+
+    void Keep(const std::uint8_t* from, std::size_t n) noexcept
+    {
+        if (n >= N) {
+            std::memcpy(bytes, from + (n - N), N);
+        } else if (n > 0) {
+            std::memmove(bytes, bytes + n, N - n);
+            std::memcpy(bytes + (N - n), from, n);
+        }
+    }
+    void Clear() noexcept { std::memset(bytes, 0, N); }
+};
 
 } // namespace zarvo::core

@@ -2,6 +2,7 @@
 
 #include "core/Trailer.h"
 #include "core/FastItem.h"
+#include "core/LzhEnd.h"
 #include "core/LzhStreamDecoder.h"
 #include "lzh/lzh_levels.h"
 #include "lzrw1kh/Lzrw1khLevels.h"
@@ -358,7 +359,7 @@ struct TUnpackStream::TState {
     TContentHash hash;        // of the stream at hand's data
     // The last bytes of an LZH stream, and its length: one that ends in
     // what reads as a trailer decoded on through its own trailer.
-    std::uint8_t recent[2 * TrailerSize];
+    TRecentBytes<2 * TrailerSize> recent;
     std::uint64_t lzhBytes = 0;
     bool suspect = false;
     // Bytes the LZH decoder fetched past its stream's end.
@@ -392,13 +393,7 @@ struct TUnpackStream::TState {
     void Remember(const std::uint8_t* bytes, std::size_t n) noexcept
     {
         lzhBytes += n;
-        const std::size_t keep = sizeof recent;
-        if (n >= keep) {
-            std::memcpy(recent, bytes + n - keep, keep);
-        } else if (n > 0) {
-            std::memmove(recent, recent + n, keep - n);
-            std::memcpy(recent + keep - n, bytes, n);
-        }
+        recent.Keep(bytes, n);
     }
 
     TStep Fail(TError e) noexcept
@@ -532,7 +527,8 @@ struct TUnpackStream::TState {
                 lzh.Stop();
                 // The stream's own last bytes, without what was read past it.
                 const std::uint64_t length = lzhBytes - static_cast<std::uint64_t>(carryLength);
-                suspect = EndsInTrailer(length, recent + sizeof recent - TrailerSize - static_cast<std::size_t>(carryLength));
+                suspect = EndsInTrailer(length, recent.bytes + sizeof recent.bytes - TrailerSize -
+                                                         static_cast<std::size_t>(carryLength));
                 phase = TPhase::After;
                 ++streams;
                 break;
