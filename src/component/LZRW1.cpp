@@ -806,7 +806,15 @@ void Tlzrw1::LzhDecompress()
     FLzhInFill = 0;
     FLzhOutPos = 1;
     if (size == 0) {
-        LzhSkipEmptyPayload();
+        std::uint8_t got[8];
+        std::size_t n = 0;
+        const std::size_t used = core::LzhEmptyPayloadLength(*FLzh, [&](std::uint8_t& b) {
+            if (ReadInput(&b, 1) != 1)
+                return false;
+            got[n++] = b;
+            return true;
+        });
+        Unread(got + used, n - used);
         return;
     }
 
@@ -833,36 +841,6 @@ void Tlzrw1::LzhDecompress()
     const std::size_t rest = static_cast<std::size_t>(std::max(FLzhInFill - (FLzhInPos - 1), 0));
     Unread(FLzhInBuf + (FLzhInPos - 1), rest);
     Unread(ahead, whole);
-}
-
-void Tlzrw1::LzhSkipEmptyPayload()
-{
-    // The encoder flushes one item even for no data; a reader of the plain
-    // format decodes nothing and so never reads it. It is taken here only
-    // when it decodes whole from the bytes there, else nothing is taken.
-    struct Recorder {
-        Tlzrw1& c;
-        std::uint8_t got[8] = {};
-        int n = 0;
-        int missed = 0;
-        bool Get(std::uint8_t& b)
-        {
-            if (n < 8 && c.ReadInput(&b, 1) == 1) {
-                got[n++] = b;
-                return true;
-            }
-            ++missed;
-            return false;
-        }
-    } in{*this};
-    struct Nowhere {
-        void Put(std::uint8_t) {}
-    } out;
-    const lzh::DecodeEnd end = lzh::Decode(*FLzh, in, out, 1, true);
-    int used = 0;
-    if (end == lzh::DecodeEnd::Whole)
-        used = in.n - static_cast<int>(core::LzhBytesAhead(*FLzh, static_cast<std::size_t>(in.missed)));
-    Unread(in.got + used, static_cast<std::size_t>(in.n - used));
 }
 
 TCompressMode Tlzrw1::Advise()

@@ -172,9 +172,6 @@ protected:
     void LzhCompress();
     void LzhDecompress();
     void LzhWriteOut(); // writes the waiting output bytes and counts them
-    // An LZH stream of size 0 still holds the one item its encoder flushes;
-    // it is read and dropped, so that what follows is found.
-    void LzhSkipEmptyPayload();
     // After the payload of the stream that began at `start`: checks the
     // trailer when one follows and, when joining streams, reads the next
     // stream's magic into FStreamMagic. True when another stream follows.

@@ -3,7 +3,6 @@
 #include "core/BlockPipeline.h"
 #include "core/FastItem.h"
 #include "core/LzhEnd.h"
-#include "core/LzhStreamDecoder.h"
 #include "core/Output.h"
 #include "core/Trailer.h"
 #include "lzh/lzh_decode.h"
@@ -216,19 +215,20 @@ TError PackGood(std::span<const std::uint8_t> src, TOutput& out, int level, int 
 
 TError UnpackGood(std::span<const std::uint8_t> src, std::size_t& at, std::int32_t size, TOutput& out)
 {
+    TLZH lzh;
     if (size == 0) {
         // Nothing to decode, but the one symbol the encoder wrote all the
         // same is part of the stream: what follows starts behind it.
-        TLzhStreamDecoder skip;
-        skip.Start(0);
         const std::uint8_t* p = src.data() + at;
-        std::uint8_t* none = nullptr;
-        // Taken only when it decodes whole from the bytes there.
-        if (skip.Step(p, src.data() + src.size(), none, none))
-            at = static_cast<std::size_t>(p - src.data()) - static_cast<std::size_t>(skip.Leftover(nullptr, true));
+        const std::uint8_t* end = src.data() + src.size();
+        at += LzhEmptyPayloadLength(lzh, [&](std::uint8_t& b) {
+            if (p == end)
+                return false;
+            b = *p++;
+            return true;
+        });
         return TError::None;
     }
-    TLZH lzh;
     TMemorySource in{src.data() + at, src.data() + src.size()};
     const std::size_t start = out.Used();
     out.ClearOver();

@@ -36,6 +36,37 @@ inline std::size_t LzhBytesAhead(const TLZH& lzh, std::size_t missed) noexcept
     return ahead > missed ? ahead - missed : 0;
 }
 
+// An LZH payload of size 0 still holds the one item its encoder flushes; a
+// reader of the plain format decodes nothing and so never reads it. Every
+// reader here reads it and drops it, so that what follows is found, but only
+// when it decodes whole from the bytes there. `get(b)` gives the next byte
+// (false at the end); the decoder asks for at most 8. Returns how many of
+// the bytes fetched the item takes (0 when it does not decode whole): the
+// rest belong to what follows the payload.
+template <class TGet> std::size_t LzhEmptyPayloadLength(TLZH& lzh, TGet get)
+{
+    struct {
+        TGet& get;
+        std::size_t n = 0;
+        std::size_t missed = 0;
+        bool Get(std::uint8_t& b)
+        {
+            if (n < 8 && get(b)) {
+                ++n;
+                return true;
+            }
+            ++missed;
+            return false;
+        }
+    } in{get};
+    struct {
+        void Put(std::uint8_t) {}
+    } nowhere;
+    if (lzh::Decode(lzh, in, nowhere, 1, true) != lzh::DecodeEnd::Whole)
+        return 0;
+    return in.n - LzhBytesAhead(lzh, in.missed);
+}
+
 // The last N bytes of what passed by, in pieces of any size: a stream that
 // ends with its input is checked by the bytes it ended with.
 template <std::size_t N> struct TRecentBytes {
