@@ -581,45 +581,61 @@ std::int32_t Tlzrw1::ReadTail(std::uint8_t* buffer, std::int32_t count)
 
 bool Tlzrw1::ReadStreamEnd(std::int64_t start)
 {
-    std::uint8_t tail[TrailerSize];
-    std::int64_t at = Consumed();
-    const std::int64_t rawBefore = FRawIn;
-    std::int32_t got = ReadTail(tail, 4);
-    std::uint64_t hash = 0;
-    if (got == 0 && FStreamMagic == MagicLzh && EndsInTrailer(static_cast<std::uint64_t>(at - start), FLastRaw.bytes))
-        throw ELzrw1Exception(LzhTruncated);
-    if (got == 4 && GetLE32(tail) == TrailerTag) {
-        got += ReadTail(tail + 4, static_cast<std::int32_t>(TrailerSize) - 4);
-        if (ParseAfterPayload({tail, static_cast<std::size_t>(got)}, hash) != TAfterPayload::Trailer)
-            ThrowDamaged(ChecksumCut);
-        if (FVerifyChecksum) {
-            if (hash != FContentHash->Digest())
-                ThrowDamaged(ChecksumMismatch);
-            ++FStreamsVerified;
+    struct TChannelTail final : core::TPayloadTail {
+        Tlzrw1& c;
+        int reads = 0;
+        std::int64_t rawAfter[3] = {}; // what the input had given after each read
+        explicit TChannelTail(Tlzrw1& c) : c(c) {}
+        std::size_t Read(std::uint8_t* to, std::size_t n) override
+        {
+            const std::int32_t got = c.ReadTail(to, static_cast<std::int32_t>(n));
+            rawAfter[reads++] = c.FRawIn;
+            return static_cast<std::size_t>(got);
         }
-        // The LZH channel counted its read-ahead already.
-        AddCount(FBytesIn, FRawIn - rawBefore);
-        if (!FJoinStreams)
-            return false;
-        at = Consumed();
-        got = ReadTail(tail, 4);
-    } else if (!FJoinStreams) {
+        const std::uint8_t* Last() override { return c.FLastRaw.bytes; }
+        bool Digest(std::uint64_t& hash) override
+        {
+            if (!c.FVerifyChecksum)
+                return false;
+            hash = c.FContentHash->Digest();
+            return true;
+        }
+    } tail{*this};
+    const std::int64_t at = Consumed();
+    const std::int64_t rawBefore = FRawIn;
+    core::TPayloadEnd end;
+    const TError error = core::ReadPayloadEnd(tail, FStreamMagic, static_cast<std::uint64_t>(at - start),
+                                              FJoinStreams, end);
+    if (end.Trailer) {
+        // The LZH channel counted its read-ahead already; the trailer took
+        // the first two reads.
+        AddCount(FBytesIn, tail.rawAfter[1] - rawBefore);
+    }
+    if (end.Verified)
+        ++FStreamsVerified;
+    switch (error) {
+    case TError::None:
+        break;
+    case TError::LzhTruncated:
+        throw ELzrw1Exception(LzhTruncated);
+    case TError::ChecksumCut:
+        ThrowDamaged(ChecksumCut);
+    case TError::ChecksumWrong:
+        ThrowDamaged(ChecksumMismatch);
+    default:
+        ThrowDamaged("Lzrw1 decompression : the bytes at offset " +
+                     std::to_string(at + (end.Trailer ? std::int64_t{TrailerSize} : 0)) + " start no packed stream !");
+    }
+    if (!FJoinStreams && !end.Trailer) {
         // No trailer: what was read of the bytes behind the stream goes back
         // where the stream allows it, so they stay unread as they always did.
         const std::int64_t raw = FRawIn - rawBefore;
         if (raw > 0 && FUseStream)
             FInStream->Seek(-raw, TSeekOrigin::soCurrent);
-        return false;
     }
-    switch (ParseAfterPayload({tail, static_cast<std::size_t>(got)}, hash)) {
-    case TAfterPayload::End:
-        return false;
-    case TAfterPayload::Stream:
-        FStreamMagic = GetLE32(tail);
-        return true;
-    default:
-        ThrowDamaged("Lzrw1 decompression : the bytes at offset " + std::to_string(at) + " start no packed stream !");
-    }
+    if (end.More)
+        FStreamMagic = end.NextMagic;
+    return end.More;
 }
 
 void Tlzrw1::WritePackedItem(const std::uint8_t* item)

@@ -304,41 +304,39 @@ TResult PackTo(std::span<const std::uint8_t> src, TOutput& out, const TPackParam
     return {out.Used(), TError::None};
 }
 
-// What follows a stream's payload at `at`: its trailer, checked against the
-// stream's data, and then, when streams are joined, another stream or the
-// end. Returns true when another stream starts at `at`.
+// What follows a stream's payload at `at`; `at` moves past its trailer.
 TError AfterPayload(std::span<const std::uint8_t> src, std::size_t& at, std::size_t start, std::uint32_t magic,
                     std::span<const std::uint8_t> data, bool join, bool& more, bool& verified)
 {
-    more = false;
-    verified = false;
-    auto look = [&](std::uint64_t& hash) {
-        return ParseAfterPayload(src.subspan(at, std::min(TrailerSize, src.size() - at)), hash);
-    };
-    std::uint64_t hash = 0;
-    TAfterPayload next = look(hash);
-    if (next == TAfterPayload::End && magic == MagicLzh && EndsInTrailer(at - start, src.data() + at - TrailerSize))
-        return TError::LzhTruncated;
-    if (next == TAfterPayload::CutTrailer)
-        return TError::ChecksumCut;
-    if (next == TAfterPayload::Trailer) {
-        if (hash != ContentHash(data))
-            return TError::ChecksumWrong;
-        verified = true;
+    struct TMemoryTail final : TPayloadTail {
+        std::span<const std::uint8_t> src, data;
+        std::size_t at;
+        TMemoryTail(std::span<const std::uint8_t> src, std::span<const std::uint8_t> data, std::size_t at)
+            : src(src), data(data), at(at)
+        {
+        }
+        std::size_t Read(std::uint8_t* to, std::size_t n) override
+        {
+            const std::size_t k = std::min(n, src.size() - at);
+            if (k)
+                std::memcpy(to, src.data() + at, k);
+            at += k;
+            return k;
+        }
+        const std::uint8_t* Last() override { return src.data() + at - TrailerSize; }
+        bool Digest(std::uint64_t& hash) override
+        {
+            hash = ContentHash(data);
+            return true;
+        }
+    } tail{src, data, at};
+    TPayloadEnd end;
+    const TError error = ReadPayloadEnd(tail, magic, at - start, join, end);
+    if (end.Trailer)
         at += TrailerSize;
-        if (!join)
-            return TError::None;
-        next = look(hash);
-    } else if (!join) {
-        return TError::None;
-    }
-    if (next == TAfterPayload::End)
-        return TError::None;
-    if (next == TAfterPayload::Stream) {
-        more = true;
-        return TError::None;
-    }
-    return TError::Damage;
+    more = end.More;
+    verified = end.Verified;
+    return error;
 }
 
 TResult UnpackTo(std::span<const std::uint8_t> src, TOutput& out, const TUnpackParams& params) noexcept
@@ -504,6 +502,43 @@ std::int64_t ContentSize(std::span<const std::uint8_t> src) noexcept
         return -1;
     const std::uint32_t size = GetLE32(src.data() + 4);
     return size > MaxContentSize ? -1 : static_cast<std::int64_t>(size);
+}
+
+TError ReadPayloadEnd(TPayloadTail& tail, std::uint32_t magic, std::uint64_t length, bool join, TPayloadEnd& end)
+{
+    end = {};
+    std::uint8_t bytes[TrailerSize];
+    std::uint64_t hash = 0;
+    std::size_t got = tail.Read(bytes, 4);
+    if (got == 0 && magic == MagicLzh && EndsInTrailer(length, tail.Last()))
+        return TError::LzhTruncated;
+    if (got == 4 && GetLE32(bytes) == TrailerTag) {
+        got += tail.Read(bytes + 4, TrailerSize - 4);
+        if (ParseAfterPayload({bytes, got}, hash) != TAfterPayload::Trailer)
+            return TError::ChecksumCut;
+        std::uint64_t digest = 0;
+        if (tail.Digest(digest)) {
+            if (digest != hash)
+                return TError::ChecksumWrong;
+            end.Verified = true;
+        }
+        end.Trailer = true;
+        if (!join)
+            return TError::None;
+        got = tail.Read(bytes, 4);
+    } else if (!join) {
+        return TError::None;
+    }
+    switch (ParseAfterPayload({bytes, got}, hash)) {
+    case TAfterPayload::End:
+        return TError::None;
+    case TAfterPayload::Stream:
+        end.More = true;
+        end.NextMagic = GetLE32(bytes);
+        return TError::None;
+    default:
+        return TError::Damage;
+    }
 }
 
 } // namespace zarvo::core

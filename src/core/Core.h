@@ -124,6 +124,37 @@ TResult Unpack(std::span<const std::uint8_t> src, std::vector<std::uint8_t>& out
 // The size the header records, or -1 when the bytes start no packed stream.
 std::int64_t ContentSize(std::span<const std::uint8_t> src) noexcept;
 
+// What follows a stream's payload, read the same way by every reader of
+// the format: the checksum trailer when one follows, checked against the
+// stream's data; then, when streams are joined, the next stream's magic or
+// the end of the input. The bytes come through a TPayloadTail.
+class TPayloadTail {
+public:
+    // Up to n bytes, fewer only where the input ends.
+    virtual std::size_t Read(std::uint8_t* to, std::size_t n) = 0;
+    // The 12 bytes in front of what Read gives next; asked only once the
+    // input has ended.
+    virtual const std::uint8_t* Last() = 0;
+    // The hash of the stream's data; false when trailers go unchecked.
+    virtual bool Digest(std::uint64_t& hash) = 0;
+
+protected:
+    ~TPayloadTail() = default;
+};
+
+struct TPayloadEnd {
+    bool Trailer = false;  // a sound trailer followed (12 bytes), and matched where checked
+    bool Verified = false; // its hash was checked
+    bool More = false;     // joining: another stream follows, with this magic
+    std::uint32_t NextMagic = 0;
+};
+
+// `length`: the bytes of the stream so far, header and payload; `magic`:
+// its magic. Damage starts right behind the payload, or behind the trailer
+// when end.Trailer. Not joining, the bytes read behind a stream without a
+// trailer belong to whatever follows it.
+TError ReadPayloadEnd(TPayloadTail& tail, std::uint32_t magic, std::uint64_t length, bool join, TPayloadEnd& end);
+
 // Header fields, little-endian.
 inline std::uint32_t GetLE32(const std::uint8_t* p) noexcept
 {
