@@ -26,8 +26,6 @@ namespace {
 
 using fast::AddCount;
 using fast::BlockSize;
-using fast::LzrwDamaged;
-using fast::LzrwMismatch;
 
 using core::AdviseMinSize;
 using core::GetLE32;
@@ -682,37 +680,36 @@ void Tlzrw1::LzrwDecompress()
     AddCount(FBytesIn, 4);
     const auto size = static_cast<std::int32_t>(GetLE32(field));
 
+    // The core checks the items and finds the payload's end; here they are
+    // only read and written.
+    core::TFastPayload payload;
+    payload.Start(size);
     if (FThreadPolicy.ThreadsFor(core::TJob::Unpack, TCompressMode::Fast, 1, size, FThreads) > 1) {
-        LzrwDecompressParallel(size);
+        LzrwDecompressParallel(size, payload);
     } else {
-        while (FOutCount == static_cast<std::uint32_t>(BlockSize)) {
+        do {
             std::uint8_t length[2];
             FIoResult = ReadInput(length, 2);
             CheckRead(FIoResult, 2);
-            FInCount = core::FastItemLength(length);
-            // The buffer holds no more than the longest sound item.
-            if (!core::FastItemLengthSound(FInCount))
-                throw ELzrw1Exception(LzrwDamaged);
+            Raise(core::TFastPayload::Field(length, FInCount));
             FIoResult = ReadInput(FInBuffer, FInCount);
             CheckRead(FIoResult, FInCount);
             AddCount(FBytesIn, FIoResult + 2);
-
-            bool damaged = false;
-            FOutCount =
-                TLZR::DecompressBlock(FInBuffer, FOutBuffer, static_cast<std::uint16_t>(FInCount), damaged);
-            WriteExpandedBlock(FOutBuffer, damaged, size);
-        }
+            Raise(payload.Expand(FInBuffer, FInCount, FOutBuffer, FOutCount));
+            WriteExpandedBlock(FOutBuffer);
+        } while (payload.More());
     }
-
-    if (FBytesOut != size)
-        throw ELzrw1Exception(LzrwMismatch);
+    Raise(payload.End());
 }
 
-void Tlzrw1::WriteExpandedBlock(const std::uint8_t* block, bool damaged, std::int32_t size)
+void Tlzrw1::Raise(core::TError error)
 {
-    // A sound stream never expands past its size: stop before writing more.
-    if (const TError error = core::CheckExpandedItem(damaged, FBytesOut, FOutCount, size); error != TError::None)
+    if (error != TError::None) [[unlikely]]
         throw ELzrw1Exception(core::ErrorText(error));
+}
+
+void Tlzrw1::WriteExpandedBlock(const std::uint8_t* block)
+{
     FIoResult = WriteOutput(block, static_cast<std::int32_t>(FOutCount));
     CheckWrite(FIoResult, static_cast<std::int32_t>(FOutCount));
     FBytesOut += FIoResult;

@@ -17,6 +17,7 @@
 
 #include "core/Core.h"
 #include "core/LzhEnd.h"
+#include "core/Stream.h"
 #include "core/Trailer.h"
 #include "core/Mode.h"
 #include "lzh/lzh.h"
@@ -162,10 +163,11 @@ protected:
     // Writes the item whose packed block of FOutCount bytes stands at item + 2.
     void WritePackedItem(const std::uint8_t* item);
     void LzrwDecompress();
-    void LzrwDecompressParallel(std::int32_t size);
-    // Writes the FOutCount bytes of an expanded block after the checks that
-    // stop a damaged stream or one that grows past its size.
-    void WriteExpandedBlock(const std::uint8_t* block, bool damaged, std::int32_t size);
+    void LzrwDecompressParallel(std::int32_t size, core::TFastPayload& payload);
+    // Writes the FOutCount bytes of an expanded block that the payload accepted.
+    void WriteExpandedBlock(const std::uint8_t* block);
+    // Raises the core's error, if any, with its message.
+    static void Raise(core::TError error);
 
     void LzhRead(void* Buffer, std::uint16_t Count, std::uint16_t& Done);
     void LzhWrite(void* Buffer, std::uint16_t Count, std::uint16_t& Done);

@@ -59,7 +59,7 @@ void Tlzrw1::LzrwCompressParallel()
     }
 }
 
-void Tlzrw1::LzrwDecompressParallel(std::int32_t size)
+void Tlzrw1::LzrwDecompressParallel(std::int32_t size, core::TFastPayload& payload)
 {
     // Measured on 6.5 MB of text: two threads took 1.12 times the CPU time
     // of one, for a tenth less wall time.
@@ -125,14 +125,14 @@ void Tlzrw1::LzrwDecompressParallel(std::int32_t size)
         FIoResult = slot.fieldRead;
         CheckRead(FIoResult, 2);
         FInCount = slot.inCount;
-        if (!core::FastItemLengthSound(FInCount))
-            throw ELzrw1Exception(LzrwDamaged);
+        Raise(core::TFastPayload::Length(FInCount));
         FIoResult = slot.bodyRead;
         CheckRead(FIoResult, FInCount);
         AddCount(FBytesIn, FIoResult + 2);
         FOutCount = slot.outCount;
-        WriteExpandedBlock(slot.out.get(), slot.damaged, size);
-    } while (FOutCount == static_cast<std::uint32_t>(BlockSize));
+        Raise(payload.Accept(slot.damaged, FOutCount));
+        WriteExpandedBlock(slot.out.get());
+    } while (payload.More());
 }
 
 } // namespace zarvo

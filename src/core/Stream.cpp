@@ -367,7 +367,7 @@ struct TUnpackStream::TState {
     int carryLength = 0;
     int carryPos = 0;
     std::int32_t size = 0;
-    std::int64_t produced = 0;
+    TFastPayload fast;
     std::unique_ptr<std::uint8_t[]> item, block;
     std::size_t itemLength = 0;
     std::size_t itemFill = 0;
@@ -447,7 +447,6 @@ struct TUnpackStream::TState {
                 if (!Fill(w, head, headFill, HeaderSize))
                     return {HeaderSize - headFill};
                 size = static_cast<std::int32_t>(GetLE32(head + 4));
-                produced = 0;
                 hash.Reset();
                 trailerRead = false;
                 suspect = false;
@@ -460,6 +459,7 @@ struct TUnpackStream::TState {
                     if (!item || !block)
                         return Fail(TError::Memory);
                     itemFill = 0;
+                    fast.Start(size);
                     phase = TPhase::FastLength;
                 } else {
                     try {
@@ -470,23 +470,26 @@ struct TUnpackStream::TState {
                     phase = TPhase::Lzh;
                 }
                 break;
-            case TPhase::FastLength:
+            case TPhase::FastLength: {
                 if (!Fill(w, item.get(), itemFill, 2))
                     return {2 - itemFill};
-                itemLength = static_cast<std::size_t>(FastItemLength(item.get()));
-                if (!FastItemLengthSound(static_cast<std::int32_t>(itemLength)))
-                    return Fail(TError::LzrwDamaged);
+                std::int32_t length = 0;
+                if (const TError error = TFastPayload::Field(item.get(), length); error != TError::None)
+                    return Fail(error);
+                itemLength = static_cast<std::size_t>(length);
                 itemFill = 0;
                 phase = TPhase::FastBody;
                 break;
+            }
             case TPhase::FastBody: {
                 if (!Fill(w, item.get(), itemFill, itemLength))
                     return {itemLength - itemFill};
-                bool damaged = false;
-                count = TLZR::DecompressBlock(item.get(), block.get(), static_cast<std::uint16_t>(itemLength), damaged);
-                if (const TError error = CheckExpandedItem(damaged, produced, static_cast<std::uint32_t>(count), size);
+                std::uint32_t expanded = 0;
+                if (const TError error =
+                        fast.Expand(item.get(), static_cast<std::int32_t>(itemLength), block.get(), expanded);
                     error != TError::None)
                     return Fail(error);
+                count = expanded;
                 drained = 0;
                 phase = TPhase::FastDrain;
                 break;
@@ -498,12 +501,11 @@ struct TUnpackStream::TState {
                 drained += given;
                 if (drained < count)
                     return {count - drained};
-                produced += static_cast<std::int64_t>(count);
                 itemFill = 0;
-                if (count == static_cast<std::size_t>(BlockSize))
+                if (fast.More())
                     phase = TPhase::FastLength;
-                else if (produced != size)
-                    return Fail(TError::LzrwMismatch);
+                else if (const TError error = fast.End(); error != TError::None)
+                    return Fail(error);
                 else {
                     phase = TPhase::After;
                     ++streams;
