@@ -85,20 +85,25 @@ TError PackFast(std::span<const std::uint8_t> src, TOutput& out, int level, int 
     for (int t = 0; t < threads; ++t)
         codecs.push_back(std::make_unique<TLZR>());
     TBlockPipeline pipeline(threads, 2 * threads + 2);
-    std::size_t next = 0;
-    for (std::size_t b = 0; b < blocks; ++b) {
-        while (next < blocks && next < b + pipeline.Count()) {
-            pipeline.Submit(next, [&, at = next](TSlot& s, int thread) {
+    TError error = TError::None;
+    RunInOrder(
+        pipeline,
+        [&](std::size_t b, bool) {
+            if (b >= blocks)
+                return false;
+            pipeline.Submit(b, [&, b](TSlot& s, int thread) {
                 s.outCount = static_cast<std::uint32_t>(PackItem(*codecs[static_cast<std::size_t>(thread)], level, src,
-                                                                 at * BlockSize, lengthOf(at), s.in.get(), s.out.get()));
+                                                                 b * BlockSize, lengthOf(b), s.in.get(), s.out.get()));
             });
-            ++next;
-        }
-        const TSlot& s = pipeline.Wait(b);
-        if (!out.Write(s.out.get(), s.outCount))
-            return out.Failure() == TError::None ? TError::DstTooSmall : out.Failure();
-    }
-    return TError::None;
+            return true;
+        },
+        [&](const TSlot& s) {
+            if (out.Write(s.out.get(), s.outCount))
+                return true;
+            error = out.Failure() == TError::None ? TError::DstTooSmall : out.Failure();
+            return false;
+        });
+    return error;
 }
 
 // One stream's Fast payload from src[at..); `at` moves past what was read.
