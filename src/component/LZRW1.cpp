@@ -646,25 +646,6 @@ void Tlzrw1::WritePackedItem(const std::uint8_t* item)
     ShowCounts("(LZRW1/KH)");
 }
 
-void Tlzrw1::LzrwCompress()
-{
-    if (FThreadPolicy.ThreadsFor(core::TJob::Pack, TCompressMode::Fast, FLevel, FInputSize, FThreads) > 1) {
-        LzrwCompressParallel();
-        return;
-    }
-    FInCount = BlockSize;
-    FBytesIn = 0;
-    while (FInCount == BlockSize) {
-        FInCount = ReadInput(FInBuffer, BlockSize);
-        if (FInCount < 0)
-            ThrowLzrwReadError();
-        Application.ProcessMessages();
-        AddCount(FBytesIn, FInCount);
-        FOutCount = core::PackFastItem(*FLzr, FLevel, FInBuffer, static_cast<std::uint16_t>(FInCount), FOutBuffer);
-        WritePackedItem(FOutBuffer);
-    }
-}
-
 void Tlzrw1::ThrowLzrwReadError()
 {
     if (FUseStream)

@@ -158,8 +158,9 @@ protected:
     // Whether a progress text goes anywhere: to the caption or the callback.
     bool Reporting() const noexcept { return Visible() || static_cast<bool>(FOnProgress); }
 
+    // On the caller's thread alone or on several: the same reads, bytes and
+    // captions either way.
     void LzrwCompress();
-    void LzrwCompressParallel();
     // Writes the item whose packed block of FOutCount bytes stands at item + 2.
     void WritePackedItem(const std::uint8_t* item);
     void LzrwDecompress();

@@ -1,6 +1,7 @@
-// Fast packing and unpacking on several threads. Blocks are independent, so
-// they are packed or expanded side by side and written in order: the bytes,
-// the progress captions and the errors are those of one thread.
+// Fast packing on any number of threads, and unpacking on several. Blocks
+// are independent, so they are packed or expanded side by side and written
+// in order: the bytes, the progress captions and the errors are those of one
+// thread.
 #include "component/ParallelFast.h"
 
 #include "core/FastItem.h"
@@ -10,7 +11,7 @@ namespace zarvo {
 
 using namespace fast;
 
-void Tlzrw1::LzrwCompressParallel()
+void Tlzrw1::LzrwCompress()
 {
     // Measured on 6.5 MB of text, on a machine busy with other work: two
     // threads took 1.06 times the CPU time of one, four 1.14 times, seven
@@ -24,7 +25,9 @@ void Tlzrw1::LzrwCompressParallel()
     for (int i = 1; i < threads; ++i)
         codecs.push_back(owned.emplace_back(std::make_unique<TLZR>()).get());
     codecs.push_back(FLzr);
-    TBlockPipeline pipeline(threads);
+    // On one thread a single slot: each block is read, packed and written
+    // before the next is read.
+    TBlockPipeline pipeline(threads, threads > 1 ? 0 : 1);
 
     // FBytesIn counts the blocks written, so the captions read as they do on
     // one thread although reading runs a few blocks ahead.
