@@ -905,9 +905,9 @@ TCompressMode Tlzrw1::Advise()
     };
 
     const std::int64_t whole = FInputSize;
-    const std::int32_t read1 = sample((whole / 3) & ~std::int64_t{BlockSize - 1});
+    const std::int32_t read1 = sample(core::AdviseSampleAt(whole, 1));
     const std::int32_t packed1 = FLzr->CompressBlock(FInBuffer, FOutBuffer, static_cast<std::uint16_t>(read1));
-    const std::int32_t read2 = sample((2 * whole / 3) & ~std::int64_t{BlockSize - 1});
+    const std::int32_t read2 = sample(core::AdviseSampleAt(whole, 2));
     const std::int32_t packed2 = FLzr->CompressBlock(FInBuffer, FOutBuffer, static_cast<std::uint16_t>(read2));
 
     const std::int64_t sampled = static_cast<std::int64_t>(read1) + read2;

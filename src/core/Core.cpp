@@ -446,14 +446,14 @@ TCompressMode Advise(std::span<const std::uint8_t> data, std::int32_t threshold)
         if (!in.get() || !out.get())
             return TCompressMode::Good;
         const std::int64_t whole = static_cast<std::int64_t>(std::min<std::size_t>(data.size(), MaxContentSize));
-        auto sample = [&](std::int64_t offset) {
-            const auto at = static_cast<std::size_t>(offset & ~std::int64_t{BlockSize - 1});
+        auto sample = [&](int k) {
+            const auto at = static_cast<std::size_t>(AdviseSampleAt(whole, k));
             const auto n = static_cast<std::uint16_t>(std::min<std::size_t>(BlockSize, data.size() - at));
             std::memcpy(in.get(), data.data() + at, n);
             return std::pair<std::int64_t, std::int64_t>(n, lzr.CompressBlock(in.get(), out.get(), n));
         };
-        const auto [read1, packed1] = sample(whole / 3);
-        const auto [read2, packed2] = sample(2 * whole / 3);
+        const auto [read1, packed1] = sample(1);
+        const auto [read2, packed2] = sample(2);
         const std::int64_t sampled = read1 + read2;
         return FastWins(packed1 + packed2, sampled, threshold) ? TCompressMode::Fast : TCompressMode::Good;
     } catch (...) {

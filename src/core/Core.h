@@ -102,6 +102,12 @@ std::size_t PackBound(std::size_t n) noexcept;
 // Fast when two sample blocks (at a third and two thirds of the data) pack
 // below `threshold` percent with LZRW1/KH.
 TCompressMode Advise(std::span<const std::uint8_t> data, std::int32_t threshold) noexcept;
+// Where Advise takes sample k (1 or 2) of `whole` bytes: at k thirds of
+// them, down to a block boundary.
+inline std::int64_t AdviseSampleAt(std::int64_t whole, int k) noexcept
+{
+    return (k * whole / 3) & ~std::int64_t{BlockSize - 1};
+}
 // Advise's rule: Fast when `sampled` bytes packed to `packed` with LZRW1/KH,
 // below `threshold` percent of them.
 inline bool FastWins(std::int64_t packed, std::int64_t sampled, std::int32_t threshold) noexcept
