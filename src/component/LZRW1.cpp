@@ -828,10 +828,7 @@ void Tlzrw1::LzhDecompress()
     // What the bit reader fetched ahead and the rest of the channel's block
     // are what follows the stream.
     std::uint8_t ahead[2];
-    const std::size_t whole = core::LzhBytesAhead(*FLzh, static_cast<std::size_t>(in.Missed()));
-    const auto bits = static_cast<std::uint16_t>(FLzh->PendingReadValue() << (FLzh->PendingReadBits() % 8));
-    ahead[0] = static_cast<std::uint8_t>(bits >> 8);
-    ahead[1] = static_cast<std::uint8_t>(bits);
+    const std::size_t whole = core::LzhBytesAhead(*FLzh, static_cast<std::size_t>(in.Missed()), ahead);
     const std::size_t rest = static_cast<std::size_t>(std::max(FLzhInFill - (FLzhInPos - 1), 0));
     Unread(FLzhInBuf + (FLzhInPos - 1), rest);
     Unread(ahead, whole);

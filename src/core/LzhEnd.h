@@ -36,6 +36,16 @@ inline std::size_t LzhBytesAhead(const TLZH& lzh, std::size_t missed) noexcept
     return ahead > missed ? ahead - missed : 0;
 }
 
+// The same, and those bytes themselves (two at the most), for a reader that
+// must give them back to its input.
+inline std::size_t LzhBytesAhead(const TLZH& lzh, std::size_t missed, std::uint8_t (&to)[2]) noexcept
+{
+    const auto bits = static_cast<std::uint16_t>(lzh.PendingReadValue() << (lzh.PendingReadBits() % 8));
+    to[0] = static_cast<std::uint8_t>(bits >> 8);
+    to[1] = static_cast<std::uint8_t>(bits);
+    return LzhBytesAhead(lzh, missed);
+}
+
 // An LZH payload of size 0 still holds the one item its encoder flushes; a
 // reader of the plain format decodes nothing and so never reads it. Every
 // reader here reads it and drops it, so that what follows is found, but only
