@@ -5,10 +5,6 @@
 #include "core/LzhEnd.h"
 #include "core/Trailer.h"
 
-#include "lzh/lzh_decode.h"
-#include "lzh/lzh_encode.h"
-#include "lzh/lzh_levels.h"
-#include "lzh/lzh_parallel.h"
 #include "lzrw1kh/Lzrw1khLevels.h"
 #include "platform/Application.h"
 
@@ -772,12 +768,9 @@ void Tlzrw1::LzhCompress()
 
     LzhSource in(*this);
     LzhSink out(*this, INT64_MAX);
-    std::int32_t count = 0;
-    const int threads = FThreadPolicy.ThreadsFor(core::TJob::Pack, TCompressMode::Good, FLevel, FInputSize, FThreads);
-    if (threads > 1)
-        lzh::EncodeParallel(*FLzh, in, out, count, threads);
-    else
-        LzhEncodeAtLevel(*FLzh, FLevel, in, out, count);
+    core::EncodeLzhPayload(*FLzh, FLevel,
+                           FThreadPolicy.ThreadsFor(core::TJob::Pack, TCompressMode::Good, FLevel, FInputSize, FThreads),
+                           in, out);
     in.Sync();
     out.Sync();
 
@@ -814,16 +807,14 @@ void Tlzrw1::LzhDecompress()
 
     LzhSource in(*this);
     LzhSink out(*this, std::max<std::int32_t>(size, 0));
-    const lzh::DecodeEnd end = lzh::Decode(*FLzh, in, out, size, true);
-    if (end == lzh::DecodeEnd::GaveUp)
-        throw ELzrw1Exception(LzhTruncated);
-    in.Sync();
-    out.Sync();
-
-    std::uint16_t done = 0;
-    LzhWrite(nullptr, 0, done);
-    if (const TError error = core::LzhEndError(end, FBytesOut, size); error != TError::None)
-        throw ELzrw1Exception(core::ErrorText(error));
+    Raise(core::DecodeLzhPayload(*FLzh, in, out, size, [&](std::int64_t& produced) {
+        in.Sync();
+        out.Sync();
+        std::uint16_t done = 0;
+        LzhWrite(nullptr, 0, done);
+        produced = FBytesOut;
+        return TError::None;
+    }));
 
     // What the bit reader fetched ahead and the rest of the channel's block
     // are what follows the stream.

@@ -208,11 +208,7 @@ TError PackGood(std::span<const std::uint8_t> src, TOutput& out, int level, int 
 {
     TLZH lzh;
     TMemorySource in{src.data(), src.data() + src.size()};
-    std::int32_t count = 0;
-    if (threads > 1)
-        lzh::EncodeParallel(lzh, in, out, count, threads);
-    else
-        LzhEncodeAtLevel(lzh, level, in, out, count);
+    EncodeLzhPayload(lzh, level, threads, in, out);
     if (out.Over())
         return out.Failure() == TError::None ? TError::DstTooSmall : out.Failure();
     return TError::None;
@@ -238,17 +234,14 @@ TError UnpackGood(std::span<const std::uint8_t> src, std::size_t& at, std::int32
     const std::size_t start = out.Used();
     out.ClearOver();
     out.Limit(static_cast<std::size_t>(std::max(size, 0)));
-    const lzh::DecodeEnd end = lzh::Decode(lzh, in, out, size, true);
+    const TError error = DecodeLzhPayload(lzh, in, out, size, [&](std::int64_t& produced) {
+        if (out.Over())
+            return out.Failure() != TError::None ? out.Failure() : TError::LzhMismatch;
+        produced = static_cast<std::int64_t>(out.Used() - start);
+        return TError::None;
+    });
     out.Limit(SIZE_MAX);
-    if (end == lzh::DecodeEnd::GaveUp)
-        return TError::LzhTruncated;
-    if (out.Over()) {
-        if (out.Failure() != TError::None)
-            return out.Failure();
-        return TError::LzhMismatch;
-    }
-    if (const TError error = LzhEndError(end, static_cast<std::int64_t>(out.Used() - start), size);
-        error != TError::None)
+    if (error != TError::None)
         return error;
     at = static_cast<std::size_t>(in.p - src.data()) - LzhBytesAhead(lzh, in.missed);
     return TError::None;

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -178,6 +179,23 @@ template <class TPipeline, class TFeed, class TTake> void RunInOrder(TPipeline& 
             return;
     }
 }
+
+// The last N bytes of what passed by, in pieces of any size: a stream that
+// ends with its input is checked by the bytes it ended with.
+template <std::size_t N> struct TRecentBytes {
+    std::uint8_t bytes[N] = {};
+
+    void Keep(const std::uint8_t* from, std::size_t n) noexcept
+    {
+        if (n >= N) {
+            std::memcpy(bytes, from + (n - N), N);
+        } else if (n > 0) {
+            std::memmove(bytes, bytes + n, N - n);
+            std::memcpy(bytes + (N - n), from, n);
+        }
+    }
+    void Clear() noexcept { std::memset(bytes, 0, N); }
+};
 
 // Header fields, little-endian.
 inline std::uint32_t GetLE32(const std::uint8_t* p) noexcept

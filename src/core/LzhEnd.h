@@ -1,15 +1,17 @@
-// Where an LZH payload ends, and whether it ended soundly: the same for
-// every reader of the format, whatever feeds the decoder.
+// An LZH payload: how it is written and read, where it ends and whether it
+// ended soundly; the same for every reader and writer of the format,
+// whatever feeds the codec.
 #pragma once
 
 #include "core/Core.h"
 #include "lzh/lzh.h"
 #include "lzh/lzh_decode.h"
+#include "lzh/lzh_levels.h"
+#include "lzh/lzh_parallel.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace zarvo::core {
 
@@ -77,21 +79,32 @@ template <class TGet> std::size_t LzhEmptyPayloadLength(TLZH& lzh, TGet get)
     return in.n - LzhBytesAhead(lzh, in.missed);
 }
 
-// The last N bytes of what passed by, in pieces of any size: a stream that
-// ends with its input is checked by the bytes it ended with.
-template <std::size_t N> struct TRecentBytes {
-    std::uint8_t bytes[N] = {};
+// Packs all that `in` gives into `out` as one LZH payload at `level`, on
+// `threads` threads (as TThreadPolicy gave them).
+template <class TIn, class TOut> void EncodeLzhPayload(TLZH& lzh, int level, int threads, TIn& in, TOut& out)
+{
+    std::int32_t count = 0;
+    if (threads > 1)
+        lzh::EncodeParallel(lzh, in, out, count, threads);
+    else
+        LzhEncodeAtLevel(lzh, level, in, out, count);
+}
 
-    void Keep(const std::uint8_t* from, std::size_t n) noexcept
-    {
-        if (n >= N) {
-            std::memcpy(bytes, from + (n - N), N);
-        } else if (n > 0) {
-            std::memmove(bytes, bytes + n, N - n);
-            std::memcpy(bytes + (N - n), from, n);
-        }
-    }
-    void Clear() noexcept { std::memset(bytes, 0, N); }
-};
+// Decodes an LZH payload of `size` bytes (above 0) from `in` into `out` and
+// tells what its end stands for, the same for every reader: a decoder that
+// gave up is damage at once; otherwise `finish(produced)` flushes the sink,
+// or finds it went over, and gives the bytes it took, which must make the
+// size.
+template <class TIn, class TOut, class TFinish>
+TError DecodeLzhPayload(TLZH& lzh, TIn& in, TOut& out, std::int32_t size, TFinish finish)
+{
+    const lzh::DecodeEnd end = lzh::Decode(lzh, in, out, size, true);
+    if (end == lzh::DecodeEnd::GaveUp)
+        return TError::LzhTruncated;
+    std::int64_t produced = 0;
+    if (const TError error = finish(produced); error != TError::None)
+        return error;
+    return LzhEndError(end, produced, size);
+}
 
 } // namespace zarvo::core

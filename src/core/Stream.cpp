@@ -147,8 +147,7 @@ private:
                     sink.Put(b);
                 TSource source{*this};
                 TLZH lzh;
-                std::int32_t count = 0;
-                LzhEncodeAtLevel(lzh, level, source, sink, count);
+                EncodeLzhPayload(lzh, level, 1, source, sink);
             }
         } catch (const TCancelled&) {
         } catch (...) {
