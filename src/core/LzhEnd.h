@@ -90,11 +90,11 @@ template <class TIn, class TOut> void EncodeLzhPayload(TLZH& lzh, int level, int
         LzhEncodeAtLevel(lzh, level, in, out, count);
 }
 
-// Decodes an LZH payload of `size` bytes (above 0) from `in` into `out` and
-// tells what its end stands for, the same for every reader: a decoder that
-// gave up is damage at once; otherwise `finish(produced)` flushes the sink,
-// or finds it went over, and gives the bytes it took, which must make the
-// size.
+// Decodes an LZH payload of `size` bytes (an empty one is skipped as above)
+// from `in` into `out` and tells what its end stands for, the same for every
+// reader: a decoder that gave up is damage at once; otherwise
+// `finish(produced)` flushes the sink, or finds it went over, and gives the
+// bytes it took, which must make the size.
 template <class TIn, class TOut, class TFinish>
 TError DecodeLzhPayload(TLZH& lzh, TIn& in, TOut& out, std::int32_t size, TFinish finish)
 {
