@@ -1,6 +1,7 @@
 // The layers above the Fast codec cost nothing: unpacking a whole Fast
 // stream in one call against the codec's own loop over the same items into
-// a result buffer of the same size.
+// a result buffer of the same size. And a stream unpacked through buffers of
+// a given size against the same stream unpacked in one call.
 #include "BenchInput.h"
 
 #include "lzrw1kh/LZRW1KH.h"
@@ -69,5 +70,54 @@ void BM_Fast_UnpackCApi(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(Input().size()));
 }
 BENCHMARK(BM_Fast_UnpackCApi)->Unit(benchmark::kMillisecond);
+
+const Bytes& Packed(zarvo::TCompressMode mode)
+{
+    static const Bytes good = zarvo::Pack(Input(), zarvo::TCompressMode::Good, 1, false);
+    return mode == zarvo::TCompressMode::Good ? good : FastStream();
+}
+
+// zarvo::Unpack of the whole stream in one call.
+void BM_UnpackOneCall(benchmark::State& state, zarvo::TCompressMode mode)
+{
+    const Bytes& packed = Packed(mode);
+    for (auto _ : state) {
+        Bytes back = zarvo::Unpack(packed);
+        benchmark::DoNotOptimize(back.data());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(Input().size()));
+}
+BENCHMARK_CAPTURE(BM_UnpackOneCall, good, zarvo::TCompressMode::Good)->Unit(benchmark::kMillisecond);
+
+// The stream reader fed range(0) bytes at a time and emptied range(0) bytes
+// at a time into the result, as a program reading and writing files would.
+void BM_StreamUnpack(benchmark::State& state, zarvo::TCompressMode mode)
+{
+    const Bytes& packed = Packed(mode);
+    const std::size_t chunk = static_cast<std::size_t>(state.range(0));
+    Bytes back(Input().size());
+    zarvopak_unpack_stream* s = zarvopak_unpack_stream_create();
+    for (auto _ : state) {
+        zarvopak_unpack_stream_init(s);
+        std::size_t produced = 0;
+        for (std::size_t at = 0; at < packed.size(); at += chunk) {
+            zarvopak_in_buffer in{packed.data() + at, std::min(chunk, packed.size() - at), 0};
+            while (in.pos < in.size) {
+                zarvopak_out_buffer out{back.data() + produced, std::min(chunk, back.size() - produced), 0};
+                if (zarvopak_is_error(zarvopak_unpack_stream_run(s, &out, &in))) {
+                    state.SkipWithError("the stream does not unpack");
+                    break;
+                }
+                produced += out.pos;
+            }
+        }
+        benchmark::DoNotOptimize(back.data());
+        benchmark::ClobberMemory();
+    }
+    zarvopak_unpack_stream_free(s);
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(Input().size()));
+}
+BENCHMARK_CAPTURE(BM_StreamUnpack, good, zarvo::TCompressMode::Good)->Arg(65536)->Arg(7)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StreamUnpack, fast, zarvo::TCompressMode::Fast)->Arg(65536)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -45,6 +45,7 @@ public:
         std::memset(history, 0, lzh::WindowSize - lzh::FirstCodePos);
         std::memset(history + (lzh::WindowSize - lzh::FirstCodePos), ' ', lzh::FirstCodePos);
         o = history + lzh::WindowSize;
+        pieceEnd = o + lzh::detail::DecodeSpace::Piece;
         left = size < 0 ? 0 : size;
         mismatch = size < 0;
         // The encoder writes one symbol even for no input, which the
@@ -67,6 +68,8 @@ public:
     bool Step(const std::uint8_t*& in, const std::uint8_t* inEnd, std::uint8_t*& out, std::uint8_t* outEnd) noexcept
     {
         lzh::HuffModel& model = space->model;
+        // Once a run has ended, the buffers only shrink: no other can start.
+        bool runnable = true;
         for (;;) {
             while (copyLeft > 0) {
                 if (out == outEnd)
@@ -76,8 +79,19 @@ public:
             }
             if (left == 0 && !skip)
                 return !mismatch;
-            if (!skip && count < 64 && inEnd - in >= FastInput && outEnd - out >= FastRoom && left >= FastRoom)
-                Run(in, inEnd, out, outEnd);
+            if (runnable) {
+                if (inEnd - in < FastInput || outEnd - out < FastRoom || left < FastRoom) {
+                    runnable = false;
+                } else if (count < 64 && !skip) {
+                    Run(in, inEnd, out, outEnd);
+                    runnable = false;
+                    continue;
+                }
+            }
+            // An item writes at most MaxMatch bytes, which the history has
+            // room for past the piece.
+            if (o >= pieceEnd)
+                Slide();
             while (count <= 56 && in != inEnd) {
                 bits |= std::uint64_t{*in++} << (56 - count);
                 count += 8;
@@ -169,48 +183,55 @@ private:
         stale = true;
     }
 
-    // One byte out, and into the history, which slides back before it runs out.
+    // One byte out, and into the history.
     void Put(std::uint8_t v, std::uint8_t*& out) noexcept
     {
         *out++ = v;
         *o++ = v;
-        if (o == space->history + lzh::WindowSize + lzh::detail::DecodeSpace::Piece) [[unlikely]] {
-            std::memmove(space->history, o - lzh::WindowSize, lzh::WindowSize);
-            o = space->history + lzh::WindowSize;
-        }
     }
 
-    // Whole items by lzh::Decode's loop into the history, then out. Every
-    // item that starts below oEnd ends within the room, so none is left half
-    // copied, and none decodes past the size.
+    // Keeps the window's worth of history behind o, at the start.
+    void Slide() noexcept
+    {
+        std::memmove(space->history, o - lzh::WindowSize, lzh::WindowSize);
+        o = space->history + lzh::WindowSize;
+    }
+
+    // Whole items by lzh::Decode's loop into the history, then out, while
+    // the input holds a refill's worth and the output room for the longest
+    // match. Every item that starts below oEnd ends within the room, so none
+    // is left half copied, and none decodes past the size.
     void Run(const std::uint8_t*& in, const std::uint8_t* inEnd, std::uint8_t*& out, std::uint8_t* outEnd) noexcept
     {
-        std::uint8_t* const pieceEnd = space->history + lzh::WindowSize + lzh::detail::DecodeSpace::Piece;
-        const std::int64_t room = std::min<std::int64_t>({left, outEnd - out, pieceEnd - o});
-        if (room < lzh::MaxMatch)
-            return;
         if (stale) {
             space->top.Build();
             stale = false;
         }
-        std::uint8_t* const oEnd = o + (room - (lzh::MaxMatch - 1));
         const std::uint8_t* const ipLast = inEnd - 8;
         const std::int16_t* const child = run->HuffChild();
         lzh::detail::ItemState t{bits, count, in, o};
-        do {
-            const int late = lzh::detail::DecodeRun(*space, child, t, ipLast, oEnd);
-            if (late != 0)
-                lzh::detail::Settle(*space, late);
-        } while (t.o < oEnd && t.ip <= ipLast);
-        const std::size_t n = static_cast<std::size_t>(t.o - o);
-        std::memcpy(out, o, n);
-        out += n;
-        left -= static_cast<std::int64_t>(n);
-        o = t.o;
-        if (o == pieceEnd) {
-            std::memmove(space->history, o - lzh::WindowSize, lzh::WindowSize);
-            o = space->history + lzh::WindowSize;
+        for (;;) {
+            if (pieceEnd - t.o < FastRoom) {
+                o = t.o;
+                Slide();
+                t.o = o;
+            }
+            const std::int64_t room = std::min<std::int64_t>({left, outEnd - out, pieceEnd - t.o});
+            if (room < lzh::MaxMatch || t.ip > ipLast)
+                break;
+            std::uint8_t* const oFirst = t.o;
+            std::uint8_t* const oEnd = t.o + (room - (lzh::MaxMatch - 1));
+            do {
+                const int late = lzh::detail::DecodeRun(*space, child, t, ipLast, oEnd);
+                if (late != 0)
+                    lzh::detail::Settle(*space, late);
+            } while (t.o < oEnd && t.ip <= ipLast);
+            const std::size_t n = static_cast<std::size_t>(t.o - oFirst);
+            std::memcpy(out, oFirst, n);
+            out += n;
+            left -= static_cast<std::int64_t>(n);
         }
+        o = t.o;
         in = t.ip;
         count = t.count;
         // The loop leaves the next bits of the input below the count; the
@@ -223,6 +244,7 @@ private:
     std::unique_ptr<lzh::detail::DecodeSpace> space;
     bool stale = false;         // the model moved on without the table
     std::uint8_t* o = nullptr;  // where the next byte goes in the history
+    std::uint8_t* pieceEnd = nullptr;
     std::int64_t left = 0;
     bool mismatch = false;
     bool skip = false;
