@@ -309,9 +309,10 @@ struct ItemState {
 
 // The model's update where the count of an item stopped (see
 // TopLevels::CountUp; Rebuild + symbol when the root has reached the
-// limit), and the table patched after it.
+// limit), and the table patched after it. Kept out of line: the loops
+// around it hold their state in registers better without it.
 inline constexpr int Rebuild = 1 << 16;
-ZARVO_LZH_INLINE void Settle(DecodeSpace& space, int late) noexcept
+[[gnu::noinline]] inline void Settle(DecodeSpace& space, int late) noexcept
 {
     if (late >= Rebuild) {
         space.model.UpdateModel(late - Rebuild);
