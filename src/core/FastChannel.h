@@ -15,7 +15,7 @@
 
 namespace zarvo::core {
 
-// The channel gives
+// What the channel supplies:
 //   std::int32_t Read(std::uint8_t* to, std::int32_t n): up to n bytes,
 //       fewer only where the input ends, < 0 when it fails; called ahead of
 //       the writer, and never for bytes behind the last item of a sound
