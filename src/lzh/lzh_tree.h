@@ -314,7 +314,9 @@ private:
     // nothing changed, when the place lies farther in.
     template <bool Up, bool Down> ZARVO_LZH_INLINE bool Between(int Pos, std::int64_t lo, std::int64_t hi) noexcept
     {
-        constexpr int Tries = 4;
+        // Fewer rounds send too many places to the walk from the root; more
+        // cost more than the walks they spare.
+        constexpr int Tries = 6;
         const std::uint8_t* const w = at.Bytes();
         for (int tries = 0;; ++tries) {
             bool greater;
