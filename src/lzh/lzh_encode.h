@@ -37,14 +37,13 @@ template <class Sink> ZARVO_LZH_INLINE void WriteDistance(BitWriter<Sink>& bits,
     bits.PutBits(6, static_cast<std::uint16_t>((Dist & 63) << 10));
 }
 
-// The encoder's tree over one block: the links a whole number of cache lines
-// apart (the right links hold the roots too), then the window and its
-// mirror, with room for the 8-byte reads past a string's last byte.
-struct EncoderTree : BasicMatchTree<WindowSize, (WindowSize + 1 + 256 + 31) / 32 * 32> {
-    static constexpr std::ptrdiff_t Stride = (WindowSize + 1 + 256 + 31) / 32 * 32;
-    static constexpr std::ptrdiff_t BlockEntries = 3 * Stride + (WindowBytes + 8 + 1) / 2;
-    using BasicMatchTree::BasicMatchTree;
-};
+// The encoder's tree over one block, its tables a whole number of cache lines
+// apart (the right links hold the roots too); the window and its mirror, with
+// room for the 8-byte reads past a string's last byte, take far less than a
+// stride.
+inline constexpr std::ptrdiff_t EncoderStride = (WindowSize + 1 + 256 + 31) / 32 * 32;
+static_assert(WindowBytes + 8 <= 2 * EncoderStride);
+using EncoderTree = BasicMatchTree<WindowSize, EncoderStride>;
 
 // Encodes everything in reaches; Count receives the bytes taken in.
 template <class Source, class Sink> void Encode(TLZH& codec, Source& in, Sink& out, std::int32_t& Count)
@@ -59,9 +58,8 @@ template <class Source, class Sink> void Encode(TLZH& codec, Source& in, Sink& o
         // one pointer for all of them and the rest in registers. Cleared like
         // the codec's tables, so bytes not yet set read as 0 alike.
         std::unique_ptr<std::int16_t[]> tables(new (std::nothrow) std::int16_t[EncoderTree::BlockEntries]());
-        std::unique_ptr<std::int16_t[]> order(new (std::nothrow) std::int16_t[2 * EncoderTree::TableSize]());
-        if (!tables || !order) throw ElzhException("LZH : Cannot get memory for dictionary tables");
-        EncoderTree tree(tables.get(), order.get(), order.get() + EncoderTree::TableSize);
+        if (!tables) throw ElzhException("LZH : Cannot get memory for dictionary tables");
+        EncoderTree tree(tables.get());
         BitWriter<Sink> bits(out, run);
         model.ResetModel();
         tree.ResetTree();

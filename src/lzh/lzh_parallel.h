@@ -198,9 +198,7 @@ public:
     static constexpr std::int64_t MinInput = 2 * WindowSize;
 
     ShareFinder(ParallelShare& Share, int Index)
-        : share(Share), index(Index), tables(new std::int16_t[TableEntries]()),
-          order(new std::int16_t[2 * Tree::TableSize]()),
-          tree(tables.get(), order.get(), order.get() + Tree::TableSize)
+        : share(Share), index(Index), tables(new std::int16_t[Tree::BlockEntries]()), tree(tables.get())
     {
         tree.ResetTree();
         // The window before the input holds spaces, as the encoder's does.
@@ -221,7 +219,7 @@ public:
 
 
 private:
-    // The link tables and the ring in one block, a whole number of cache
+    // The tree's tables and the ring in one block, a whole number of cache
     // lines apart (the right links hold the roots too); the ring is the
     // tree's window.
     static constexpr std::ptrdiff_t Stride = (Ring + 1 + 256 + 31) / 32 * 32;
@@ -230,6 +228,7 @@ private:
     // Bytes mirrored behind the ring, so that a string read from near its
     // end runs on without wrapping.
     static constexpr int Mirror = 64;
+    static_assert(Ring + Mirror + 1 <= 2 * Stride);
     // A position leaves the window 4037 steps after it went in: the
     // encoder removes the oldest position just before it inserts the next.
     static constexpr int Lifetime = WindowSize - MaxMatch + 1;
@@ -243,12 +242,9 @@ private:
     // before it.
     void End(std::int64_t avail) noexcept;
 
-    static constexpr std::ptrdiff_t TableEntries = 3 * Stride + (Ring + Mirror + 1) / 2;
-
     ParallelShare& share;
     const int index;
-    std::unique_ptr<std::int16_t[]> tables; // the tree's links, then the ring
-    std::unique_ptr<std::int16_t[]> order;  // the tree's order links
+    std::unique_ptr<std::int16_t[]> tables; // the tree's tables and the ring
     Tree tree;
     std::uint8_t owned[256] = {};
     // Our positions in the trees, oldest first (at most the window's 4096):
