@@ -411,11 +411,16 @@ int TThreadPolicy::ThreadsFor(TJob job, TCompressMode mode, int level, std::int6
         return static_cast<int>(std::clamp<std::int64_t>(gain, 1, std::min(requested, MaxThreads)));
     }
     // Good levels above 1 parse on one thread; finders beyond the machine's
-    // cores would only take memory.
+    // cores would only take memory. Level 1's finders share the trees by
+    // first byte, and in text the space alone starts a fifth of the
+    // positions: past about five finders, the one that owns it and the
+    // coding set the pace, and each further finder only adds its own pass
+    // over the input in CPU time and memory.
     if (level != 1)
         return 1;
+    constexpr int GoodFinders = 6;
     const int cores = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
-    return std::min(requested, cores);
+    return std::min({requested, cores, GoodFinders});
 }
 
 std::size_t PackBound(std::size_t n) noexcept
