@@ -3,6 +3,7 @@
 // stream byte: past its end the stream reads as zero bits, and decoding those
 // for long finds nothing new. The rest of the input is the stream. The decoder must
 // neither fault nor stop short, and must produce the same bytes every time.
+#include "LzhChannel.h"
 #include "lzh/lzh.h"
 #include "lzh/lzh_decode.h"
 #include "lzh/lzh_encode.h"
@@ -31,26 +32,6 @@ struct Source {
 struct Sink {
     std::uint8_t* p;
     void Put(std::uint8_t b) { *p++ = b; }
-};
-
-struct Channel {
-    const std::uint8_t* p;
-    const std::uint8_t* end;
-    std::vector<std::uint8_t> out;
-    void Read(void* buffer, std::uint16_t, std::uint16_t& done)
-    {
-        if (p == end) {
-            done = 0;
-            return;
-        }
-        *static_cast<std::uint8_t*>(buffer) = *p++;
-        done = 1;
-    }
-    void Write(void* buffer, std::uint16_t, std::uint16_t& done)
-    {
-        out.push_back(*static_cast<std::uint8_t*>(buffer));
-        done = 1;
-    }
 };
 
 } // namespace
@@ -82,9 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The callback path reads the same stream to the same bytes.
     if (want <= 16384) {
-        Channel ch{stream, stream + streamSize, {}};
-        z.LzhDecode(zarvo::TLzhIOProc::Bind<Channel, &Channel::Read>(&ch),
-                    zarvo::TLzhIOProc::Bind<Channel, &Channel::Write>(&ch), want);
+        fuzzing::ByteChannel ch{stream, stream + streamSize, {}};
+        z.LzhDecode(zarvo::TLzhIOProc::Bind<fuzzing::ByteChannel, &fuzzing::ByteChannel::Read>(&ch),
+                    zarvo::TLzhIOProc::Bind<fuzzing::ByteChannel, &fuzzing::ByteChannel::Write>(&ch), want);
         if (ch.out.size() != produced || !std::equal(ch.out.begin(), ch.out.end(), buffer.begin())) std::abort();
         if (z.PendingReadBits() != pending) std::abort();
     }

@@ -2,6 +2,7 @@
 // back exactly, through the template path and through the callbacks alike,
 // the decoder must find the stream whole, and the parallel encoder (small
 // chunks, so that their edges fall everywhere) must give the same stream.
+#include "LzhChannel.h"
 #include "lzh/lzh.h"
 #include "lzh/lzh_decode.h"
 #include "lzh/lzh_encode.h"
@@ -30,26 +31,6 @@ struct Sink {
     void Put(std::uint8_t b) { out->push_back(b); }
 };
 
-struct Channel {
-    const std::uint8_t* p;
-    const std::uint8_t* end;
-    std::vector<std::uint8_t> out;
-    void Read(void* buffer, std::uint16_t, std::uint16_t& done)
-    {
-        if (p == end) {
-            done = 0;
-            return;
-        }
-        *static_cast<std::uint8_t*>(buffer) = *p++;
-        done = 1;
-    }
-    void Write(void* buffer, std::uint16_t, std::uint16_t& done)
-    {
-        out.push_back(*static_cast<std::uint8_t*>(buffer));
-        done = 1;
-    }
-};
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -70,10 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (zarvo::lzh::Decode(z, sin, bsink, count, true) != zarvo::lzh::DecodeEnd::Whole) std::abort();
     if (back.size() != size || (size != 0 && std::memcmp(back.data(), data, size) != 0)) std::abort();
 
-    Channel ch{data, data + size, {}};
+    fuzzing::ByteChannel ch{data, data + size, {}};
     std::int32_t count2 = -1;
-    z.LzhEncode(zarvo::TLzhIOProc::Bind<Channel, &Channel::Read>(&ch),
-                zarvo::TLzhIOProc::Bind<Channel, &Channel::Write>(&ch), count2);
+    z.LzhEncode(zarvo::TLzhIOProc::Bind<fuzzing::ByteChannel, &fuzzing::ByteChannel::Read>(&ch),
+                zarvo::TLzhIOProc::Bind<fuzzing::ByteChannel, &fuzzing::ByteChannel::Write>(&ch), count2);
     if (count2 != count || ch.out != stream) std::abort();
 
     std::vector<std::uint8_t> parallel;

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The one call, with room for what a small input can give.
     std::vector<std::uint8_t> whole(1 << 20);
-    const size_t one = zarvopak_unpack(whole.data(), whole.size(), packed, n);
+    unsigned long long oneOffset = 0;
+    const size_t one = zarvopak_unpack_report(whole.data(), whole.size(), packed, n, &oneOffset);
     if (zarvopak_get_error(one) == ZARVOPAK_ERROR_DST_TOO_SMALL)
         return 0;
 
@@ -41,7 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Input ended: a positive result is a cut stream unless the reader says
     // the end fell on a sound boundary after all.
-    const bool streamOk = !zarvopak_is_error(r) && n > 0 && (r == 0 || zarvopak_unpack_stream_truncation(s) == 0);
+    const size_t streamEnd = zarvopak_is_error(r) || r == 0 ? r : zarvopak_unpack_stream_truncation(s);
+    const bool streamOk = !zarvopak_is_error(r) && n > 0 && (r == 0 || streamEnd == 0);
+    // Both name the same place for bytes that start no stream.
+    if (zarvopak_get_error(one) == ZARVOPAK_ERROR_DAMAGE && zarvopak_get_error(streamEnd) == ZARVOPAK_ERROR_DAMAGE &&
+        zarvopak_unpack_stream_damage_offset(s) != oneOffset)
+        std::abort();
     zarvopak_unpack_stream_free(s);
     const bool oneOk = !zarvopak_is_error(one);
     if (streamOk != oneOk)

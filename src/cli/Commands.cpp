@@ -544,6 +544,21 @@ const char* CheckWord(const Header& h)
     return h.Verified == h.Streams ? "verified" : h.Verified == 0 ? "decoded" : "partly";
 }
 
+// cat and test: every stream of `input` through `packer` into `to`, with
+// the progress bar; gives the unpacked size. `toStdout`: the data goes to
+// standard output, so the bar keeps off a terminal that shows it.
+std::int64_t UnpackTo(const std::string& input, const Options& o, TCliPacker& packer, TStream& to, bool toStdout)
+{
+    if (Named(input).Directory())
+        throw FileError(input, "is a directory; give a file");
+    RefuseEmpty(input);
+    StreamInput source = OpenStreamInput(input, false);
+    packer.SetThreads(o.Threads);
+    packer.UseStreams(*source.Stream, to);
+    TProgressBar bar(packer, InputName(input), source.Size, ProgressWanted(o.Quiet, toStdout));
+    return Unpacking(input, *source.Stream, [&] { return packer.Decompress(); });
+}
+
 } // namespace
 
 int Pack(const Options& o)
@@ -564,18 +579,8 @@ int Cat(const Options& o)
     bool ok = true;
     for (const auto& input : o.Files) {
         ok &= Guarded(input, [&] {
-            if (Named(input).Directory())
-                throw FileError(input, "is a directory; give a file");
-            RefuseEmpty(input);
-            StreamInput source = OpenStreamInput(input, false);
             TCliPacker packer;
-            packer.SetThreads(o.Threads);
-            packer.UseStreams(*source.Stream, out);
-            std::int64_t unpacked = 0;
-            {
-                TProgressBar bar(packer, InputName(input), source.Size, ProgressWanted(o.Quiet, true));
-                unpacked = Unpacking(input, *source.Stream, [&] { return packer.Decompress(); });
-            }
+            const std::int64_t unpacked = UnpackTo(input, o, packer, out, true);
             if (o.Verbose)
                 std::fprintf(stderr, "%s: %lld -> %lld bytes (%s)\n", InputName(input).c_str(),
                              static_cast<long long>(packer.BytesIn()), static_cast<long long>(unpacked),
@@ -590,19 +595,9 @@ int Test(const Options& o)
     bool ok = true;
     for (const auto& input : o.Files) {
         ok &= Guarded(input, [&] {
-            if (Named(input).Directory())
-                throw FileError(input, "is a directory; give a file");
-            RefuseEmpty(input);
-            StreamInput source = OpenStreamInput(input, false);
             TNullStream nothing;
             TCliPacker packer;
-            packer.SetThreads(o.Threads);
-            packer.UseStreams(*source.Stream, nothing);
-            std::int64_t unpacked = 0;
-            {
-                TProgressBar bar(packer, InputName(input), source.Size, ProgressWanted(o.Quiet));
-                unpacked = Unpacking(input, *source.Stream, [&] { return packer.Decompress(); });
-            }
+            const std::int64_t unpacked = UnpackTo(input, o, packer, nothing, false);
             const std::string check = packer.CheckText();
             if (o.Verbose)
                 std::printf("%s: OK, %s (%s, %lld -> %lld bytes)\n", InputName(input).c_str(), check.c_str(),

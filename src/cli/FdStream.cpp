@@ -51,49 +51,53 @@ TFdStream::TFdStream(int fd, std::string name) : FFd(fd), FName(std::move(name))
     }
 }
 
-std::int32_t TFdStream::Read(void* buffer, std::int32_t count)
+namespace {
+
+// read(2) or write(2), by `step(done)`, until `count` bytes have moved, the
+// end comes (a step that moves nothing), or an error, which is noted under
+// `name`. A signal asking the program to stop ends it; other signals retry.
+template <typename Step>
+std::int32_t Whole(std::int32_t count, const std::string& name, Step step)
 {
     if (count < 0)
         return -1;
-    auto* p = static_cast<char*>(buffer);
     std::int32_t done = 0;
     while (done < count) {
-        const ssize_t n = ::read(FFd, p + done, static_cast<std::size_t>(count - done));
+        const ssize_t n = step(done);
         if (n < 0) {
             if (errno == EINTR) {
                 ThrowIfInterrupted();
                 continue;
             }
-            NoteFileFailure(FName, errno);
+            NoteFileFailure(name, errno);
             return done > 0 ? done : -1;
         }
         if (n == 0)
             break;
         done += static_cast<std::int32_t>(n);
     }
-    FMoved += done;
+    return done;
+}
+
+} // namespace
+
+std::int32_t TFdStream::Read(void* buffer, std::int32_t count)
+{
+    auto* p = static_cast<char*>(buffer);
+    const std::int32_t done = Whole(count, FName, [&](std::int32_t at) {
+        return ::read(FFd, p + at, static_cast<std::size_t>(count - at));
+    });
+    FMoved += std::max(done, 0);
     return done;
 }
 
 std::int32_t TFdStream::Write(const void* buffer, std::int32_t count)
 {
-    if (count < 0)
-        return -1;
     const auto* p = static_cast<const char*>(buffer);
-    std::int32_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::write(FFd, p + done, static_cast<std::size_t>(count - done));
-        if (n < 0) {
-            if (errno == EINTR) {
-                ThrowIfInterrupted();
-                continue;
-            }
-            NoteFileFailure(FName, errno);
-            return done > 0 ? done : -1;
-        }
-        done += static_cast<std::int32_t>(n);
-    }
-    FMoved += done;
+    const std::int32_t done = Whole(count, FName, [&](std::int32_t at) {
+        return ::write(FFd, p + at, static_cast<std::size_t>(count - at));
+    });
+    FMoved += std::max(done, 0);
     return done;
 }
 

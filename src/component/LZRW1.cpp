@@ -5,10 +5,6 @@
 #include "core/LzhEnd.h"
 #include "core/Trailer.h"
 
-#include "lzh/lzh_decode.h"
-#include "lzh/lzh_encode.h"
-#include "lzh/lzh_levels.h"
-#include "lzh/lzh_parallel.h"
 #include "lzrw1kh/Lzrw1khLevels.h"
 #include "platform/Application.h"
 
@@ -26,8 +22,6 @@ namespace {
 
 using fast::AddCount;
 using fast::BlockSize;
-using fast::LzrwDamaged;
-using fast::LzrwMismatch;
 
 using core::AdviseMinSize;
 using core::GetLE32;
@@ -76,7 +70,7 @@ public:
         c.FPending.clear();
         c.FPendingPos = 0;
         c.FRawIn = 0;
-        std::memset(c.FLastRaw, 0, sizeof c.FLastRaw);
+        c.FLastRaw.Clear();
         c.FHashInput = c.FHashOutput = false;
         c.FContentHash->Reset();
     }
@@ -404,7 +398,7 @@ std::int32_t Tlzrw1::ReadInput(void* buffer, std::int32_t count)
     if (n < 0)
         return n;
     FRawIn += n;
-    KeepLastRaw(to + served, n);
+    FLastRaw.Keep(to + served, static_cast<std::size_t>(n));
     if (FHashInput)
         FContentHash->Update(to + served, static_cast<std::size_t>(n));
     return served + n;
@@ -417,17 +411,6 @@ std::int32_t Tlzrw1::WriteOutput(const void* buffer, std::int32_t count)
     if (FUseStream)
         return FOutStream->Write(buffer, count);
     return FileWrite(FOutHandle, buffer, count);
-}
-
-void Tlzrw1::KeepLastRaw(const std::uint8_t* bytes, std::int32_t n)
-{
-    constexpr auto keep = static_cast<std::int32_t>(TrailerSize);
-    if (n >= keep) {
-        std::memcpy(FLastRaw, bytes + (n - keep), TrailerSize);
-    } else if (n > 0) {
-        std::memmove(FLastRaw, FLastRaw + n, static_cast<std::size_t>(keep - n));
-        std::memcpy(FLastRaw + (keep - n), bytes, static_cast<std::size_t>(n));
-    }
 }
 
 std::int32_t Tlzrw1::ReadUpTo(std::uint8_t* buffer, std::int32_t count)
@@ -592,45 +575,61 @@ std::int32_t Tlzrw1::ReadTail(std::uint8_t* buffer, std::int32_t count)
 
 bool Tlzrw1::ReadStreamEnd(std::int64_t start)
 {
-    std::uint8_t tail[TrailerSize];
-    std::int64_t at = Consumed();
-    const std::int64_t rawBefore = FRawIn;
-    std::int32_t got = ReadTail(tail, 4);
-    std::uint64_t hash = 0;
-    if (got == 0 && FStreamMagic == MagicLzh && EndsInTrailer(static_cast<std::uint64_t>(at - start), FLastRaw))
-        throw ELzrw1Exception(LzhTruncated);
-    if (got == 4 && GetLE32(tail) == TrailerTag) {
-        got += ReadTail(tail + 4, static_cast<std::int32_t>(TrailerSize) - 4);
-        if (ParseAfterPayload({tail, static_cast<std::size_t>(got)}, hash) != TAfterPayload::Trailer)
-            ThrowDamaged(ChecksumCut);
-        if (FVerifyChecksum) {
-            if (hash != FContentHash->Digest())
-                ThrowDamaged(ChecksumMismatch);
-            ++FStreamsVerified;
+    struct TChannelTail final : core::TPayloadTail {
+        Tlzrw1& c;
+        int reads = 0;
+        std::int64_t rawAfter[3] = {}; // what the input had given after each read
+        explicit TChannelTail(Tlzrw1& c) : c(c) {}
+        std::size_t Read(std::uint8_t* to, std::size_t n) override
+        {
+            const std::int32_t got = c.ReadTail(to, static_cast<std::int32_t>(n));
+            rawAfter[reads++] = c.FRawIn;
+            return static_cast<std::size_t>(got);
         }
-        // The LZH channel counted its read-ahead already.
-        AddCount(FBytesIn, FRawIn - rawBefore);
-        if (!FJoinStreams)
-            return false;
-        at = Consumed();
-        got = ReadTail(tail, 4);
-    } else if (!FJoinStreams) {
+        const std::uint8_t* Last() override { return c.FLastRaw.bytes; }
+        bool Digest(std::uint64_t& hash) override
+        {
+            if (!c.FVerifyChecksum)
+                return false;
+            hash = c.FContentHash->Digest();
+            return true;
+        }
+    } tail{*this};
+    const std::int64_t at = Consumed();
+    const std::int64_t rawBefore = FRawIn;
+    core::TPayloadEnd end;
+    const TError error = core::ReadPayloadEnd(tail, FStreamMagic, static_cast<std::uint64_t>(at - start),
+                                              FJoinStreams, end);
+    if (end.Trailer) {
+        // The LZH channel counted its read-ahead already; the trailer took
+        // the first two reads.
+        AddCount(FBytesIn, tail.rawAfter[1] - rawBefore);
+    }
+    if (end.Verified)
+        ++FStreamsVerified;
+    switch (error) {
+    case TError::None:
+        break;
+    case TError::LzhTruncated:
+        throw ELzrw1Exception(LzhTruncated);
+    case TError::ChecksumCut:
+        ThrowDamaged(ChecksumCut);
+    case TError::ChecksumWrong:
+        ThrowDamaged(ChecksumMismatch);
+    default:
+        ThrowDamaged("Lzrw1 decompression : the bytes at offset " +
+                     std::to_string(at + (end.Trailer ? std::int64_t{TrailerSize} : 0)) + " start no packed stream !");
+    }
+    if (!FJoinStreams && !end.Trailer) {
         // No trailer: what was read of the bytes behind the stream goes back
         // where the stream allows it, so they stay unread as they always did.
         const std::int64_t raw = FRawIn - rawBefore;
         if (raw > 0 && FUseStream)
             FInStream->Seek(-raw, TSeekOrigin::soCurrent);
-        return false;
     }
-    switch (ParseAfterPayload({tail, static_cast<std::size_t>(got)}, hash)) {
-    case TAfterPayload::End:
-        return false;
-    case TAfterPayload::Stream:
-        FStreamMagic = GetLE32(tail);
-        return true;
-    default:
-        ThrowDamaged("Lzrw1 decompression : the bytes at offset " + std::to_string(at) + " start no packed stream !");
-    }
+    if (end.More)
+        FStreamMagic = end.NextMagic;
+    return end.More;
 }
 
 void Tlzrw1::WritePackedItem(const std::uint8_t* item)
@@ -641,25 +640,6 @@ void Tlzrw1::WritePackedItem(const std::uint8_t* item)
     CheckWrite(FIoResult, length);
     FBytesOut += FIoResult;
     ShowCounts("(LZRW1/KH)");
-}
-
-void Tlzrw1::LzrwCompress()
-{
-    if (FThreadPolicy.ThreadsFor(core::TJob::Pack, TCompressMode::Fast, FLevel, FInputSize, FThreads) > 1) {
-        LzrwCompressParallel();
-        return;
-    }
-    FInCount = BlockSize;
-    FBytesIn = 0;
-    while (FInCount == BlockSize) {
-        FInCount = ReadInput(FInBuffer, BlockSize);
-        if (FInCount < 0)
-            ThrowLzrwReadError();
-        Application.ProcessMessages();
-        AddCount(FBytesIn, FInCount);
-        FOutCount = core::PackFastItem(*FLzr, FLevel, FInBuffer, static_cast<std::uint16_t>(FInCount), FOutBuffer);
-        WritePackedItem(FOutBuffer);
-    }
 }
 
 void Tlzrw1::ThrowLzrwReadError()
@@ -677,37 +657,36 @@ void Tlzrw1::LzrwDecompress()
     AddCount(FBytesIn, 4);
     const auto size = static_cast<std::int32_t>(GetLE32(field));
 
+    // The core checks the items and finds the payload's end; here they are
+    // only read and written.
+    core::TFastPayload payload;
+    payload.Start(size);
     if (FThreadPolicy.ThreadsFor(core::TJob::Unpack, TCompressMode::Fast, 1, size, FThreads) > 1) {
-        LzrwDecompressParallel(size);
+        LzrwDecompressParallel(size, payload);
     } else {
-        while (FOutCount == static_cast<std::uint32_t>(BlockSize)) {
+        do {
             std::uint8_t length[2];
             FIoResult = ReadInput(length, 2);
             CheckRead(FIoResult, 2);
-            FInCount = core::FastItemLength(length);
-            // The buffer holds no more than the longest sound item.
-            if (!core::FastItemLengthSound(FInCount))
-                throw ELzrw1Exception(LzrwDamaged);
+            Raise(core::TFastPayload::Field(length, FInCount));
             FIoResult = ReadInput(FInBuffer, FInCount);
             CheckRead(FIoResult, FInCount);
             AddCount(FBytesIn, FIoResult + 2);
-
-            bool damaged = false;
-            FOutCount =
-                TLZR::DecompressBlock(FInBuffer, FOutBuffer, static_cast<std::uint16_t>(FInCount), damaged);
-            WriteExpandedBlock(FOutBuffer, damaged, size);
-        }
+            Raise(payload.Expand(FInBuffer, FInCount, FOutBuffer, FOutCount));
+            WriteExpandedBlock(FOutBuffer);
+        } while (payload.More());
     }
-
-    if (FBytesOut != size)
-        throw ELzrw1Exception(LzrwMismatch);
+    Raise(payload.End());
 }
 
-void Tlzrw1::WriteExpandedBlock(const std::uint8_t* block, bool damaged, std::int32_t size)
+void Tlzrw1::Raise(core::TError error)
 {
-    // A sound stream never expands past its size: stop before writing more.
-    if (const TError error = core::CheckExpandedItem(damaged, FBytesOut, FOutCount, size); error != TError::None)
+    if (error != TError::None) [[unlikely]]
         throw ELzrw1Exception(core::ErrorText(error));
+}
+
+void Tlzrw1::WriteExpandedBlock(const std::uint8_t* block)
+{
     FIoResult = WriteOutput(block, static_cast<std::int32_t>(FOutCount));
     CheckWrite(FIoResult, static_cast<std::int32_t>(FOutCount));
     FBytesOut += FIoResult;
@@ -789,12 +768,9 @@ void Tlzrw1::LzhCompress()
 
     LzhSource in(*this);
     LzhSink out(*this, INT64_MAX);
-    std::int32_t count = 0;
-    const int threads = FThreadPolicy.ThreadsFor(core::TJob::Pack, TCompressMode::Good, FLevel, FInputSize, FThreads);
-    if (threads > 1)
-        lzh::EncodeParallel(*FLzh, in, out, count, threads);
-    else
-        LzhEncodeAtLevel(*FLzh, FLevel, in, out, count);
+    core::EncodeLzhPayload(*FLzh, FLevel,
+                           FThreadPolicy.ThreadsFor(core::TJob::Pack, TCompressMode::Good, FLevel, FInputSize, FThreads),
+                           in, out);
     in.Sync();
     out.Sync();
 
@@ -817,63 +793,36 @@ void Tlzrw1::LzhDecompress()
     FLzhInFill = 0;
     FLzhOutPos = 1;
     if (size == 0) {
-        LzhSkipEmptyPayload();
+        std::uint8_t got[8];
+        std::size_t n = 0;
+        const std::size_t used = core::LzhEmptyPayloadLength(*FLzh, [&](std::uint8_t& b) {
+            if (ReadInput(&b, 1) != 1)
+                return false;
+            got[n++] = b;
+            return true;
+        });
+        Unread(got + used, n - used);
         return;
     }
 
     LzhSource in(*this);
     LzhSink out(*this, std::max<std::int32_t>(size, 0));
-    const lzh::DecodeEnd end = lzh::Decode(*FLzh, in, out, size, true);
-    if (end == lzh::DecodeEnd::GaveUp)
-        throw ELzrw1Exception(LzhTruncated);
-    in.Sync();
-    out.Sync();
-
-    std::uint16_t done = 0;
-    LzhWrite(nullptr, 0, done);
-    if (const TError error = core::LzhEndError(end, FBytesOut, size); error != TError::None)
-        throw ELzrw1Exception(core::ErrorText(error));
+    Raise(core::DecodeLzhPayload(*FLzh, in, out, size, [&](std::int64_t& produced) {
+        in.Sync();
+        out.Sync();
+        std::uint16_t done = 0;
+        LzhWrite(nullptr, 0, done);
+        produced = FBytesOut;
+        return TError::None;
+    }));
 
     // What the bit reader fetched ahead and the rest of the channel's block
     // are what follows the stream.
     std::uint8_t ahead[2];
-    const std::size_t whole = core::LzhBytesAhead(*FLzh, static_cast<std::size_t>(in.Missed()));
-    const auto bits = static_cast<std::uint16_t>(FLzh->PendingReadValue() << (FLzh->PendingReadBits() % 8));
-    ahead[0] = static_cast<std::uint8_t>(bits >> 8);
-    ahead[1] = static_cast<std::uint8_t>(bits);
+    const std::size_t whole = core::LzhBytesAhead(*FLzh, static_cast<std::size_t>(in.Missed()), ahead);
     const std::size_t rest = static_cast<std::size_t>(std::max(FLzhInFill - (FLzhInPos - 1), 0));
     Unread(FLzhInBuf + (FLzhInPos - 1), rest);
     Unread(ahead, whole);
-}
-
-void Tlzrw1::LzhSkipEmptyPayload()
-{
-    // The encoder flushes one item even for no data; a reader of the plain
-    // format decodes nothing and so never reads it. It is taken here only
-    // when it decodes whole from the bytes there, else nothing is taken.
-    struct Recorder {
-        Tlzrw1& c;
-        std::uint8_t got[8] = {};
-        int n = 0;
-        int missed = 0;
-        bool Get(std::uint8_t& b)
-        {
-            if (n < 8 && c.ReadInput(&b, 1) == 1) {
-                got[n++] = b;
-                return true;
-            }
-            ++missed;
-            return false;
-        }
-    } in{*this};
-    struct Nowhere {
-        void Put(std::uint8_t) {}
-    } out;
-    const lzh::DecodeEnd end = lzh::Decode(*FLzh, in, out, 1, true);
-    int used = 0;
-    if (end == lzh::DecodeEnd::Whole)
-        used = in.n - static_cast<int>(core::LzhBytesAhead(*FLzh, static_cast<std::size_t>(in.missed)));
-    Unread(in.got + used, static_cast<std::size_t>(in.n - used));
 }
 
 TCompressMode Tlzrw1::Advise()
@@ -944,9 +893,9 @@ TCompressMode Tlzrw1::Advise()
     };
 
     const std::int64_t whole = FInputSize;
-    const std::int32_t read1 = sample((whole / 3) & ~std::int64_t{BlockSize - 1});
+    const std::int32_t read1 = sample(core::AdviseSampleAt(whole, 1));
     const std::int32_t packed1 = FLzr->CompressBlock(FInBuffer, FOutBuffer, static_cast<std::uint16_t>(read1));
-    const std::int32_t read2 = sample((2 * whole / 3) & ~std::int64_t{BlockSize - 1});
+    const std::int32_t read2 = sample(core::AdviseSampleAt(whole, 2));
     const std::int32_t packed2 = FLzr->CompressBlock(FInBuffer, FOutBuffer, static_cast<std::uint16_t>(read2));
 
     const std::int64_t sampled = static_cast<std::int64_t>(read1) + read2;

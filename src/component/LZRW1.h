@@ -16,6 +16,8 @@
 #pragma once
 
 #include "core/Core.h"
+#include "core/Stream.h"
+#include "core/Trailer.h"
 #include "core/Mode.h"
 #include "lzh/lzh.h"
 #include "lzrw1kh/LZRW1KH.h"
@@ -32,8 +34,6 @@
 #include <vector>
 
 namespace zarvo {
-
-class TContentHash;
 
 inline constexpr std::int32_t IoBufferSize = 32784;    // 32768 and 16 spare bytes
 
@@ -157,24 +157,23 @@ protected:
     // Whether a progress text goes anywhere: to the caption or the callback.
     bool Reporting() const noexcept { return Visible() || static_cast<bool>(FOnProgress); }
 
+    // On the caller's thread alone or on several: the same reads, bytes and
+    // captions either way.
     void LzrwCompress();
-    void LzrwCompressParallel();
     // Writes the item whose packed block of FOutCount bytes stands at item + 2.
     void WritePackedItem(const std::uint8_t* item);
     void LzrwDecompress();
-    void LzrwDecompressParallel(std::int32_t size);
-    // Writes the FOutCount bytes of an expanded block after the checks that
-    // stop a damaged stream or one that grows past its size.
-    void WriteExpandedBlock(const std::uint8_t* block, bool damaged, std::int32_t size);
+    void LzrwDecompressParallel(std::int32_t size, core::TFastPayload& payload);
+    // Writes the FOutCount bytes of an expanded block that the payload accepted.
+    void WriteExpandedBlock(const std::uint8_t* block);
+    // Raises the core's error, if any, with its message.
+    static void Raise(core::TError error);
 
     void LzhRead(void* Buffer, std::uint16_t Count, std::uint16_t& Done);
     void LzhWrite(void* Buffer, std::uint16_t Count, std::uint16_t& Done);
     void LzhCompress();
     void LzhDecompress();
     void LzhWriteOut(); // writes the waiting output bytes and counts them
-    // An LZH stream of size 0 still holds the one item its encoder flushes;
-    // it is read and dropped, so that what follows is found.
-    void LzhSkipEmptyPayload();
     // After the payload of the stream that began at `start`: checks the
     // trailer when one follows and, when joining streams, reads the next
     // stream's magic into FStreamMagic. True when another stream follows.
@@ -194,9 +193,6 @@ protected:
     std::int32_t WriteOutput(const void* buffer, std::int32_t count);
     // Up to count bytes, fewer only at the end of the input.
     std::int32_t ReadUpTo(std::uint8_t* buffer, std::int32_t count);
-    // Keeps the last bytes the input gave, which a stream that ends with the
-    // input is checked by.
-    void KeepLastRaw(const std::uint8_t* bytes, std::int32_t n);
     // Bytes read past the end of a payload go back, to be read again first.
     void Unread(const std::uint8_t* bytes, std::size_t count);
     // The bytes of the input that the operation has used so far.
@@ -250,7 +246,7 @@ private:
     std::vector<std::uint8_t> FPending; // read past a payload, read again first
     std::size_t FPendingPos = 0;
     std::int64_t FRawIn = 0; // bytes the input gave in this operation
-    std::uint8_t FLastRaw[12] = {}; // the last of them
+    core::TRecentBytes<TrailerSize> FLastRaw; // the last of them, which a stream that ends with the input is checked by
     std::uint32_t FStreamMagic = 0;  // of the stream being read; FMagicIn is the first's
     std::int32_t FStreamsRead = 0;
     std::int32_t FStreamsVerified = 0;

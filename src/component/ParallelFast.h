@@ -14,11 +14,8 @@
 
 namespace zarvo::fast {
 
-// The format's sizes and the messages are the core's.
+// The format's sizes are the core's.
 using core::BlockSize;
-
-inline const char* const LzrwMismatch = core::ErrorText(core::TError::LzrwMismatch);
-inline const char* const LzrwDamaged = core::ErrorText(core::TError::LzrwDamaged);
 
 // Packed data read while unpacking can pass 2^31 bytes for data just below
 // that size; the count then stays at its largest value instead of wrapping.

@@ -3,7 +3,6 @@
 #include "core/BlockPipeline.h"
 #include "core/FastItem.h"
 #include "core/LzhEnd.h"
-#include "core/LzhStreamDecoder.h"
 #include "core/Output.h"
 #include "core/Trailer.h"
 #include "lzh/lzh_decode.h"
@@ -86,20 +85,25 @@ TError PackFast(std::span<const std::uint8_t> src, TOutput& out, int level, int 
     for (int t = 0; t < threads; ++t)
         codecs.push_back(std::make_unique<TLZR>());
     TBlockPipeline pipeline(threads, 2 * threads + 2);
-    std::size_t next = 0;
-    for (std::size_t b = 0; b < blocks; ++b) {
-        while (next < blocks && next < b + pipeline.Count()) {
-            pipeline.Submit(next, [&, at = next](TSlot& s, int thread) {
+    TError error = TError::None;
+    RunInOrder(
+        pipeline,
+        [&](std::size_t b, bool) {
+            if (b >= blocks)
+                return false;
+            pipeline.Submit(b, [&, b](TSlot& s, int thread) {
                 s.outCount = static_cast<std::uint32_t>(PackItem(*codecs[static_cast<std::size_t>(thread)], level, src,
-                                                                 at * BlockSize, lengthOf(at), s.in.get(), s.out.get()));
+                                                                 b * BlockSize, lengthOf(b), s.in.get(), s.out.get()));
             });
-            ++next;
-        }
-        const TSlot& s = pipeline.Wait(b);
-        if (!out.Write(s.out.get(), s.outCount))
-            return out.Failure() == TError::None ? TError::DstTooSmall : out.Failure();
-    }
-    return TError::None;
+            return true;
+        },
+        [&](const TSlot& s) {
+            if (out.Write(s.out.get(), s.outCount))
+                return true;
+            error = out.Failure() == TError::None ? TError::DstTooSmall : out.Failure();
+            return false;
+        });
+    return error;
 }
 
 // One stream's Fast payload from src[at..); `at` moves past what was read.
@@ -240,11 +244,7 @@ TError PackGood(std::span<const std::uint8_t> src, TOutput& out, int level, int 
 {
     TLZH lzh;
     TMemorySource in{src.data(), src.data() + src.size()};
-    std::int32_t count = 0;
-    if (threads > 1)
-        lzh::EncodeParallel(lzh, in, out, count, threads);
-    else
-        LzhEncodeAtLevel(lzh, level, in, out, count);
+    EncodeLzhPayload(lzh, level, threads, in, out);
     if (out.Over())
         return out.Failure() == TError::None ? TError::DstTooSmall : out.Failure();
     return TError::None;
@@ -252,34 +252,32 @@ TError PackGood(std::span<const std::uint8_t> src, TOutput& out, int level, int 
 
 TError UnpackGood(std::span<const std::uint8_t> src, std::size_t& at, std::int32_t size, TOutput& out)
 {
+    TLZH lzh;
     if (size == 0) {
         // Nothing to decode, but the one symbol the encoder wrote all the
         // same is part of the stream: what follows starts behind it.
-        TLzhStreamDecoder skip;
-        skip.Start(0);
         const std::uint8_t* p = src.data() + at;
-        std::uint8_t* none = nullptr;
-        // Taken only when it decodes whole from the bytes there.
-        if (skip.Step(p, src.data() + src.size(), none, none))
-            at = static_cast<std::size_t>(p - src.data()) - static_cast<std::size_t>(skip.Leftover(nullptr, true));
+        const std::uint8_t* end = src.data() + src.size();
+        at += LzhEmptyPayloadLength(lzh, [&](std::uint8_t& b) {
+            if (p == end)
+                return false;
+            b = *p++;
+            return true;
+        });
         return TError::None;
     }
-    TLZH lzh;
     TMemorySource in{src.data() + at, src.data() + src.size()};
     const std::size_t start = out.Used();
     out.ClearOver();
     out.Limit(static_cast<std::size_t>(std::max(size, 0)));
-    const lzh::DecodeEnd end = lzh::Decode(lzh, in, out, size, true);
+    const TError error = DecodeLzhPayload(lzh, in, out, size, [&](std::int64_t& produced) {
+        if (out.Over())
+            return out.Failure() != TError::None ? out.Failure() : TError::LzhMismatch;
+        produced = static_cast<std::int64_t>(out.Used() - start);
+        return TError::None;
+    });
     out.Limit(SIZE_MAX);
-    if (end == lzh::DecodeEnd::GaveUp)
-        return TError::LzhTruncated;
-    if (out.Over()) {
-        if (out.Failure() != TError::None)
-            return out.Failure();
-        return TError::LzhMismatch;
-    }
-    if (const TError error = LzhEndError(end, static_cast<std::int64_t>(out.Used() - start), size);
-        error != TError::None)
+    if (error != TError::None)
         return error;
     at = static_cast<std::size_t>(in.p - src.data()) - LzhBytesAhead(lzh, in.missed);
     return TError::None;
@@ -343,43 +341,44 @@ TResult PackTo(std::span<const std::uint8_t> src, TOutput& out, const TPackParam
     return {out.Used(), TError::None};
 }
 
-// What follows a stream's payload at `at`: its trailer, checked against the
-// stream's data (or the hash of it `streamed` holds), and then, when streams
-// are joined, another stream or the end. Sets `more` when another stream
-// starts at `at`.
+// What follows a stream's payload at `at`, its trailer checked against the
+// stream's data (or the hash of it `streamed` holds); `at` moves past the
+// trailer.
 TError AfterPayload(std::span<const std::uint8_t> src, std::size_t& at, std::size_t start, std::uint32_t magic,
                     std::span<const std::uint8_t> data, const TContentHash* streamed, bool join, bool& more,
                     bool& verified)
 {
-    more = false;
-    verified = false;
-    auto look = [&](std::uint64_t& hash) {
-        return ParseAfterPayload(src.subspan(at, std::min(TrailerSize, src.size() - at)), hash);
-    };
-    std::uint64_t hash = 0;
-    TAfterPayload next = look(hash);
-    if (next == TAfterPayload::End && magic == MagicLzh && EndsInTrailer(at - start, src.data() + at - TrailerSize))
-        return TError::LzhTruncated;
-    if (next == TAfterPayload::CutTrailer)
-        return TError::ChecksumCut;
-    if (next == TAfterPayload::Trailer) {
-        if (hash != (streamed ? streamed->Digest() : ContentHash(data)))
-            return TError::ChecksumWrong;
-        verified = true;
+    struct TMemoryTail final : TPayloadTail {
+        std::span<const std::uint8_t> src, data;
+        const TContentHash* streamed;
+        std::size_t at;
+        TMemoryTail(std::span<const std::uint8_t> src, std::span<const std::uint8_t> data,
+                    const TContentHash* streamed, std::size_t at)
+            : src(src), data(data), streamed(streamed), at(at)
+        {
+        }
+        std::size_t Read(std::uint8_t* to, std::size_t n) override
+        {
+            const std::size_t k = std::min(n, src.size() - at);
+            if (k)
+                std::memcpy(to, src.data() + at, k);
+            at += k;
+            return k;
+        }
+        const std::uint8_t* Last() override { return src.data() + at - TrailerSize; }
+        bool Digest(std::uint64_t& hash) override
+        {
+            hash = streamed ? streamed->Digest() : ContentHash(data);
+            return true;
+        }
+    } tail{src, data, streamed, at};
+    TPayloadEnd end;
+    const TError error = ReadPayloadEnd(tail, magic, at - start, join, end);
+    if (end.Trailer)
         at += TrailerSize;
-        if (!join)
-            return TError::None;
-        next = look(hash);
-    } else if (!join) {
-        return TError::None;
-    }
-    if (next == TAfterPayload::End)
-        return TError::None;
-    if (next == TAfterPayload::Stream) {
-        more = true;
-        return TError::None;
-    }
-    return TError::Damage;
+    more = end.More;
+    verified = end.Verified;
+    return error;
 }
 
 TResult UnpackTo(std::span<const std::uint8_t> src, TOutput& out, const TUnpackParams& params) noexcept
@@ -486,14 +485,14 @@ TCompressMode Advise(std::span<const std::uint8_t> data, std::int32_t threshold)
         if (!in.get() || !out.get())
             return TCompressMode::Good;
         const std::int64_t whole = static_cast<std::int64_t>(std::min<std::size_t>(data.size(), MaxContentSize));
-        auto sample = [&](std::int64_t offset) {
-            const auto at = static_cast<std::size_t>(offset & ~std::int64_t{BlockSize - 1});
+        auto sample = [&](int k) {
+            const auto at = static_cast<std::size_t>(AdviseSampleAt(whole, k));
             const auto n = static_cast<std::uint16_t>(std::min<std::size_t>(BlockSize, data.size() - at));
             std::memcpy(in.get(), data.data() + at, n);
             return std::pair<std::int64_t, std::int64_t>(n, lzr.CompressBlock(in.get(), out.get(), n));
         };
-        const auto [read1, packed1] = sample(whole / 3);
-        const auto [read2, packed2] = sample(2 * whole / 3);
+        const auto [read1, packed1] = sample(1);
+        const auto [read2, packed2] = sample(2);
         const std::int64_t sampled = read1 + read2;
         return FastWins(packed1 + packed2, sampled, threshold) ? TCompressMode::Fast : TCompressMode::Good;
     } catch (...) {
@@ -547,6 +546,43 @@ std::int64_t ContentSize(std::span<const std::uint8_t> src) noexcept
         return -1;
     const std::uint32_t size = GetLE32(src.data() + 4);
     return size > MaxContentSize ? -1 : static_cast<std::int64_t>(size);
+}
+
+TError ReadPayloadEnd(TPayloadTail& tail, std::uint32_t magic, std::uint64_t length, bool join, TPayloadEnd& end)
+{
+    end = {};
+    std::uint8_t bytes[TrailerSize];
+    std::uint64_t hash = 0;
+    std::size_t got = tail.Read(bytes, 4);
+    if (got == 0 && magic == MagicLzh && EndsInTrailer(length, tail.Last()))
+        return TError::LzhTruncated;
+    if (got == 4 && GetLE32(bytes) == TrailerTag) {
+        got += tail.Read(bytes + 4, TrailerSize - 4);
+        if (ParseAfterPayload({bytes, got}, hash) != TAfterPayload::Trailer)
+            return TError::ChecksumCut;
+        std::uint64_t digest = 0;
+        if (tail.Digest(digest)) {
+            if (digest != hash)
+                return TError::ChecksumWrong;
+            end.Verified = true;
+        }
+        end.Trailer = true;
+        if (!join)
+            return TError::None;
+        got = tail.Read(bytes, 4);
+    } else if (!join) {
+        return TError::None;
+    }
+    switch (ParseAfterPayload({bytes, got}, hash)) {
+    case TAfterPayload::End:
+        return TError::None;
+    case TAfterPayload::Stream:
+        end.More = true;
+        end.NextMagic = GetLE32(bytes);
+        return TError::None;
+    default:
+        return TError::Damage;
+    }
 }
 
 } // namespace zarvo::core

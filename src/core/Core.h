@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -102,6 +103,12 @@ std::size_t PackBound(std::size_t n) noexcept;
 // Fast when two sample blocks (at a third and two thirds of the data) pack
 // below `threshold` percent with LZRW1/KH.
 TCompressMode Advise(std::span<const std::uint8_t> data, std::int32_t threshold) noexcept;
+// Where Advise takes sample k (1 or 2) of `whole` bytes: at k thirds of
+// them, down to a block boundary.
+inline std::int64_t AdviseSampleAt(std::int64_t whole, int k) noexcept
+{
+    return (k * whole / 3) & ~std::int64_t{BlockSize - 1};
+}
 // Advise's rule: Fast when `sampled` bytes packed to `packed` with LZRW1/KH,
 // below `threshold` percent of them.
 inline bool FastWins(std::int64_t packed, std::int64_t sampled, std::int32_t threshold) noexcept
@@ -123,6 +130,72 @@ TResult Unpack(std::span<const std::uint8_t> src, std::vector<std::uint8_t>& out
 
 // The size the header records, or -1 when the bytes start no packed stream.
 std::int64_t ContentSize(std::span<const std::uint8_t> src) noexcept;
+
+// What follows a stream's payload, read the same way by every reader of
+// the format: the checksum trailer when one follows, checked against the
+// stream's data; then, when streams are joined, the next stream's magic or
+// the end of the input. The bytes come through a TPayloadTail.
+class TPayloadTail {
+public:
+    // Up to n bytes, fewer only where the input ends.
+    virtual std::size_t Read(std::uint8_t* to, std::size_t n) = 0;
+    // The 12 bytes in front of what Read gives next; asked only once the
+    // input has ended.
+    virtual const std::uint8_t* Last() = 0;
+    // The hash of the stream's data; false when trailers go unchecked.
+    virtual bool Digest(std::uint64_t& hash) = 0;
+
+protected:
+    ~TPayloadTail() = default;
+};
+
+struct TPayloadEnd {
+    bool Trailer = false;  // a sound trailer followed (12 bytes), and matched where checked
+    bool Verified = false; // its hash was checked
+    bool More = false;     // joining: another stream follows, with this magic
+    std::uint32_t NextMagic = 0;
+};
+
+// `length`: the bytes of the stream so far, header and payload; `magic`:
+// its magic. Damage starts right behind the payload, or behind the trailer
+// when end.Trailer. Not joining, the bytes read behind a stream without a
+// trailer belong to whatever follows it.
+TError ReadPayloadEnd(TPayloadTail& tail, std::uint32_t magic, std::uint64_t length, bool join, TPayloadEnd& end);
+
+// Blocks through a pipeline of slots (core/BlockPipeline.h) in stream
+// order, all from the caller's thread: `feed(i, idle)` readies block i
+// ahead of the taker and submits or skips it, or returns false when block i
+// is not to be had now (`idle`: every block fed so far is taken);
+// `take(slot)` gets the blocks back in order and returns false once no more
+// are wanted. It ends there, or when every block fed is taken.
+template <class TPipeline, class TFeed, class TTake> void RunInOrder(TPipeline& pipeline, TFeed feed, TTake take)
+{
+    std::size_t fed = 0;
+    std::size_t taken = 0;
+    for (;;) {
+        while (fed - taken < pipeline.Count() && feed(fed, fed == taken))
+            ++fed;
+        if (taken == fed || !take(pipeline.Wait(taken++)))
+            return;
+    }
+}
+
+// The last N bytes of what passed by, in pieces of any size: a stream that
+// ends with its input is checked by the bytes it ended with.
+template <std::size_t N> struct TRecentBytes {
+    std::uint8_t bytes[N] = {};
+
+    void Keep(const std::uint8_t* from, std::size_t n) noexcept
+    {
+        if (n >= N) {
+            std::memcpy(bytes, from + (n - N), N);
+        } else if (n > 0) {
+            std::memmove(bytes, bytes + n, N - n);
+            std::memcpy(bytes + (N - n), from, n);
+        }
+    }
+    void Clear() noexcept { std::memset(bytes, 0, N); }
+};
 
 // Header fields, little-endian.
 inline std::uint32_t GetLE32(const std::uint8_t* p) noexcept

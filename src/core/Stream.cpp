@@ -2,6 +2,7 @@
 
 #include "core/Trailer.h"
 #include "core/FastItem.h"
+#include "core/LzhEnd.h"
 #include "core/LzhStreamDecoder.h"
 #include "lzh/lzh_levels.h"
 #include "lzrw1kh/Lzrw1khLevels.h"
@@ -146,8 +147,7 @@ private:
                     sink.Put(b);
                 TSource source{*this};
                 TLZH lzh;
-                std::int32_t count = 0;
-                LzhEncodeAtLevel(lzh, level, source, sink, count);
+                EncodeLzhPayload(lzh, level, 1, source, sink);
             }
         } catch (const TCancelled&) {
         } catch (...) {
@@ -348,6 +348,7 @@ struct TUnpackStream::TState {
     TPhase phase = TPhase::After;
     TError error = TError::None;
     std::uint64_t streams = 0; // read whole so far
+    std::uint64_t taken = 0;   // input bytes taken since Init, by the runs before this one
     std::uint8_t head[HeaderSize];
     std::size_t headFill = 0;
     // After a payload: its trailer, or the next magic.
@@ -357,7 +358,7 @@ struct TUnpackStream::TState {
     TContentHash hash;        // of the stream at hand's data
     // The last bytes of an LZH stream, and its length: one that ends in
     // what reads as a trailer decoded on through its own trailer.
-    std::uint8_t recent[2 * TrailerSize];
+    TRecentBytes<2 * TrailerSize> recent;
     std::uint64_t lzhBytes = 0;
     bool suspect = false;
     // Bytes the LZH decoder fetched past its stream's end.
@@ -365,7 +366,7 @@ struct TUnpackStream::TState {
     int carryLength = 0;
     int carryPos = 0;
     std::int32_t size = 0;
-    std::int64_t produced = 0;
+    TFastPayload fast;
     std::unique_ptr<std::uint8_t[]> item, block;
     std::size_t itemLength = 0;
     std::size_t itemFill = 0;
@@ -391,13 +392,7 @@ struct TUnpackStream::TState {
     void Remember(const std::uint8_t* bytes, std::size_t n) noexcept
     {
         lzhBytes += n;
-        const std::size_t keep = sizeof recent;
-        if (n >= keep) {
-            std::memcpy(recent, bytes + n - keep, keep);
-        } else if (n > 0) {
-            std::memmove(recent, recent + n, keep - n);
-            std::memcpy(recent + keep - n, bytes, n);
-        }
+        recent.Keep(bytes, n);
     }
 
     TStep Fail(TError e) noexcept
@@ -451,7 +446,6 @@ struct TUnpackStream::TState {
                 if (!Fill(w, head, headFill, HeaderSize))
                     return {HeaderSize - headFill};
                 size = static_cast<std::int32_t>(GetLE32(head + 4));
-                produced = 0;
                 hash.Reset();
                 trailerRead = false;
                 suspect = false;
@@ -464,6 +458,7 @@ struct TUnpackStream::TState {
                     if (!item || !block)
                         return Fail(TError::Memory);
                     itemFill = 0;
+                    fast.Start(size);
                     phase = TPhase::FastLength;
                 } else {
                     try {
@@ -474,23 +469,26 @@ struct TUnpackStream::TState {
                     phase = TPhase::Lzh;
                 }
                 break;
-            case TPhase::FastLength:
+            case TPhase::FastLength: {
                 if (!Fill(w, item.get(), itemFill, 2))
                     return {2 - itemFill};
-                itemLength = static_cast<std::size_t>(FastItemLength(item.get()));
-                if (!FastItemLengthSound(static_cast<std::int32_t>(itemLength)))
-                    return Fail(TError::LzrwDamaged);
+                std::int32_t length = 0;
+                if (const TError error = TFastPayload::Field(item.get(), length); error != TError::None)
+                    return Fail(error);
+                itemLength = static_cast<std::size_t>(length);
                 itemFill = 0;
                 phase = TPhase::FastBody;
                 break;
+            }
             case TPhase::FastBody: {
                 if (!Fill(w, item.get(), itemFill, itemLength))
                     return {itemLength - itemFill};
-                bool damaged = false;
-                count = TLZR::DecompressBlock(item.get(), block.get(), static_cast<std::uint16_t>(itemLength), damaged);
-                if (const TError error = CheckExpandedItem(damaged, produced, static_cast<std::uint32_t>(count), size);
+                std::uint32_t expanded = 0;
+                if (const TError error =
+                        fast.Expand(item.get(), static_cast<std::int32_t>(itemLength), block.get(), expanded);
                     error != TError::None)
                     return Fail(error);
+                count = expanded;
                 drained = 0;
                 phase = TPhase::FastDrain;
                 break;
@@ -502,12 +500,11 @@ struct TUnpackStream::TState {
                 drained += given;
                 if (drained < count)
                     return {count - drained};
-                produced += static_cast<std::int64_t>(count);
                 itemFill = 0;
-                if (count == static_cast<std::size_t>(BlockSize))
+                if (fast.More())
                     phase = TPhase::FastLength;
-                else if (produced != size)
-                    return Fail(TError::LzrwMismatch);
+                else if (const TError error = fast.End(); error != TError::None)
+                    return Fail(error);
                 else {
                     phase = TPhase::After;
                     ++streams;
@@ -531,7 +528,8 @@ struct TUnpackStream::TState {
                 lzh.Stop();
                 // The stream's own last bytes, without what was read past it.
                 const std::uint64_t length = lzhBytes - static_cast<std::uint64_t>(carryLength);
-                suspect = EndsInTrailer(length, recent + sizeof recent - TrailerSize - static_cast<std::size_t>(carryLength));
+                suspect = EndsInTrailer(length, recent.bytes + sizeof recent.bytes - TrailerSize -
+                                                         static_cast<std::size_t>(carryLength));
                 phase = TPhase::After;
                 ++streams;
                 break;
@@ -551,6 +549,7 @@ void TUnpackStream::Init() noexcept
     s.phase = TState::TPhase::After;
     s.error = TError::None;
     s.streams = 0;
+    s.taken = 0;
     s.tailFill = 0;
     s.suspect = false;
     s.carryLength = s.carryPos = 0;
@@ -561,7 +560,10 @@ TStep TUnpackStream::Run(TOutBuffer& out, TInBuffer& in) noexcept
     if (!Sound(in, out))
         return FState->Fail(TError::Parameter);
     TWindow w{out, in};
-    return FState->Run(w);
+    const std::uint8_t* before = w.in;
+    const TStep step = FState->Run(w);
+    FState->taken += static_cast<std::uint64_t>(w.in - before);
+    return step;
 }
 
 TError TUnpackStream::Truncation() const noexcept
@@ -585,6 +587,18 @@ TError TUnpackStream::Truncation() const noexcept
     default:
         return TError::None;
     }
+}
+
+std::uint64_t TUnpackStream::DamageOffset() const noexcept
+{
+    const TState& s = *FState;
+    // Damage is found only after a stream, on the bytes read for a magic:
+    // they are the last taken, after any the LZH decoder fetched ahead.
+    const bool damaged = s.phase == TState::TPhase::Failed ? s.error == TError::Damage
+                                                          : s.phase == TState::TPhase::After && s.tailFill > 0 && s.streams;
+    if (!damaged)
+        return 0;
+    return s.taken - static_cast<std::uint64_t>(s.carryLength - s.carryPos) - s.tailFill;
 }
 
 } // namespace zarvo::core

@@ -17,6 +17,8 @@
 #include "lzh/lzh_bits.h"
 #include "lzh/lzh_model.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <concepts>
 #include <cstddef>
@@ -25,6 +27,12 @@
 #include <memory>
 #include <new>
 #include <span>
+
+#if defined(__GNUC__) || defined(__clang__)
+#define ZARVO_LZH_INLINE_LAMBDA __attribute__((always_inline))
+#else
+#define ZARVO_LZH_INLINE_LAMBDA
+#endif
 
 namespace zarvo::lzh {
 
@@ -124,30 +132,35 @@ public:
         // entries below that place pass through it.
         if (d == 0 || depth < d || path[first][depth - d] != s) return;
         std::int16_t up[Up];
-        std::memcpy(up + 2 * TableBits - d, path[first] + (depth - d), sizeof(std::int16_t) * d);
+        // A whole row's worth, so that the size is fixed; what lies past
+        // the d slots (the next row, or the spare row past the last) is
+        // overwritten by the spares.
+        std::memcpy(up + 2 * TableBits - d, path[first] + (depth - d), sizeof path[first]);
         SetSpares(up);
         Fill(s, d, prefix, up);
     }
 
     // Counts the symbol whose code began with prefix and went on through
     // the Deep slots below the table (deepest last), as the model's update
-    // does. Returns how many slots it noted in `moved`, or -1 (see
-    // HuffModel::MovedRoom).
-    ZARVO_LZH_INLINE int CountUp(HuffModel& model, unsigned prefix, const std::int16_t* deep, int nDeep,
-                                 std::int16_t* moved) noexcept
+    // does, as far as no slot overtakes its neighbour. Returns 0 when none
+    // did; else where the update goes on, for Settle, which the caller
+    // calls before the next symbol. Nothing here calls out, so that a
+    // decoder's loop around it keeps its state in registers.
+    ZARVO_LZH_INLINE int CountUp(unsigned prefix, const std::int16_t* deep, int nDeep) noexcept
     {
         for (int j = nDeep - 1; j >= 0; --j) {
             const int s = deep[j];
             const std::uint16_t k = ++weight[s];
             if (k > weight[s + 1]) [[unlikely]]
-                return model.ExchangeNoting(s, k, moved, 0);
+                return s + 1;
         }
         // The same count over the table's slots, without a branch per level:
-        // a slot found out of order is handled afterwards, once the counts
-        // made above it are taken back.
-        // A slot overtakes the next one when it weighed as much before.
+        // it only sums how many stayed below the next slot (a slot
+        // overtakes the next one when it weighed as much before). When one
+        // did not, Settle takes the counts back and makes them again one by
+        // one up to it.
         const std::int16_t* p = path[prefix];
-        unsigned late = 0;
+        unsigned below = 0;
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC unroll 7
 #elif defined(__clang__)
@@ -156,16 +169,29 @@ public:
         for (int i = 0; i < TableBits; ++i) {
             std::uint16_t* const w = weight + p[i];
             const unsigned old = w[0];
-            late |= unsigned(old == w[1]) << i;
+            below += unsigned(old < w[1]);
             w[0] = static_cast<std::uint16_t>(old + 1);
         }
-        if (late == 0) [[likely]] {
+        if (below == TableBits) [[likely]] {
             ++weight[RootSlot]; // the sentinel above the root is never overtaken
             return 0;
         }
-        const int first = std::countr_zero(late);
-        for (int i = first + 1; i < TableBits; ++i) --weight[p[i]];
-        return model.ExchangeNoting(p[first], weight[p[first]], moved, 0);
+        return -static_cast<int>(prefix) - 1;
+    }
+
+    // The rest of the update that CountUp left, Late being what it
+    // returned: the exchange, and the counts above it. Returns how many
+    // slots it noted in `moved`, or -1 (see HuffModel::MovedRoom).
+    int Settle(HuffModel& model, int Late, std::int16_t* moved) noexcept
+    {
+        if (Late > 0) return model.ExchangeNoting(Late - 1, weight[Late - 1], moved, 0);
+        const std::int16_t* p = path[-Late - 1];
+        for (int i = 0; i < TableBits; ++i) --weight[p[i]];
+        for (int i = 0;; ++i) {
+            const int c = p[i];
+            const std::uint16_t k = ++weight[c];
+            if (k > weight[c + 1]) return model.ExchangeNoting(c, k, moved, 0);
+        }
     }
 
 private:
@@ -202,7 +228,7 @@ private:
     const std::int16_t* child;
     std::uint16_t* weight;
     std::uint32_t entry[1u << TableBits];
-    std::int16_t path[1u << TableBits][TableBits];
+    std::int16_t path[(1u << TableBits) + 1][TableBits]; // the last row is never filled
     // For each slot, where it was last filled in: its bits below the root
     // and its depth (0: never).
     std::uint16_t where[SlotCount];
@@ -240,6 +266,16 @@ inline std::uint64_t LoadBigEndian64(const std::uint8_t* p) noexcept
     if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
     return v;
 }
+
+// A distance's code looked up by the next 8 bits: the bits it takes with the
+// 6 after it (bits 0-3), and its high bits in place above those 6 (from bit 4).
+constexpr std::array<std::uint16_t, 256> MakeDistanceStep()
+{
+    std::array<std::uint16_t, 256> t{};
+    for (int b = 0; b < 256; ++b) t[b] = static_cast<std::uint16_t>(DistDecodeHigh[b] << 10 | (DistDecodeLen[b] + 6));
+    return t;
+}
+inline constexpr std::array<std::uint16_t, 256> DistanceStep = MakeDistanceStep();
 
 // The decoder's own memory, taken once per run: the model's weights (with
 // the spare slots), the top of the tree as tables, and the output
@@ -289,42 +325,47 @@ DecodeEnd Decode(TLZH& codec, Source& in, Sink& out, std::int32_t Size, bool Sto
     std::memset(history, 0, WindowSize - FirstCodePos);
     std::memset(history + (WindowSize - FirstCodePos), ' ', FirstCodePos);
     std::uint8_t* const pieceEnd = history + WindowSize + DecodeSpace::Piece;
-    std::uint8_t* o = history + WindowSize; // where the next byte goes
-    std::uint8_t* given = o;                // bytes before this have gone to the sink
 
-    // Bits fetched and not yet taken, left-aligned. While the source lends
-    // its buffer the reader may hold more than the bit-at-a-time one would;
-    // exact() gives back the surplus whole bytes.
-    std::uint64_t bits = std::uint64_t{run.ReadBits()} << 48;
-    int count = run.ReadBitCount();
+    // What changes from one item to the next. The bits are fetched and not
+    // yet taken, left-aligned; while the source lends its buffer the reader
+    // may hold more of them than the bit-at-a-time one would, and exact()
+    // gives back the surplus whole bytes. A run of items copies this into
+    // locals of its own, so that nothing taking its address keeps it in memory.
+    struct State {
+        std::uint64_t bits;
+        int count;
+        const std::uint8_t* ip; // the next byte lent
+        std::uint8_t* o;        // where the next byte goes
+    };
+    State s{std::uint64_t{run.ReadBits()} << 48, run.ReadBitCount(), nullptr, history + WindowSize};
+    std::uint8_t* given = s.o; // bytes before this have gone to the sink
     std::int64_t overread = 0;
     const std::uint8_t* lent = nullptr; // the buffer the source lent, from where Skip counts
-    const std::uint8_t* ip = nullptr;
     const std::uint8_t* iend = nullptr;
     auto borrow = [&] {
         if constexpr (LendingSource<Source>) {
             const std::span<const std::uint8_t> b = in.Buffered();
-            lent = ip = b.data();
-            iend = ip + b.size();
+            lent = s.ip = b.data();
+            iend = s.ip + b.size();
         }
     };
     auto giveBack = [&] {
         if constexpr (LendingSource<Source>) {
-            in.Skip(static_cast<std::size_t>(ip - lent));
-            lent = ip;
+            in.Skip(static_cast<std::size_t>(s.ip - lent));
+            lent = s.ip;
         }
     };
     auto exact = [&] {
-        if (count > 15) {
-            const int surplus = (count - 8) >> 3;
-            ip -= surplus;
-            count -= 8 * surplus;
+        if (s.count > 15) {
+            const int surplus = (s.count - 8) >> 3;
+            s.ip -= surplus;
+            s.count -= 8 * surplus;
         }
-        bits = count == 0 ? 0 : bits & ~(~std::uint64_t{0} >> count);
+        s.bits = s.count == 0 ? 0 : s.bits & ~(~std::uint64_t{0} >> s.count);
     };
     auto flush = [&] {
-        if (o != given) PutBytes(out, given, static_cast<std::size_t>(o - given));
-        given = o;
+        if (s.o != given) PutBytes(out, given, static_cast<std::size_t>(s.o - given));
+        given = s.o;
     };
     // One more byte for the bits. Beyond what the source lends, it comes
     // through Get, with everything decoded so far written out first, so
@@ -332,8 +373,8 @@ DecodeEnd Decode(TLZH& codec, Source& in, Sink& out, std::int32_t Size, bool Sto
     // the bit-at-a-time reader.
     auto fetch = [&] {
         std::uint8_t b;
-        if (ip < iend) [[likely]] {
-            b = *ip++;
+        if (s.ip < iend) [[likely]] {
+            b = *s.ip++;
         } else {
             flush();
             giveBack();
@@ -343,128 +384,160 @@ DecodeEnd Decode(TLZH& codec, Source& in, Sink& out, std::int32_t Size, bool Sto
             }
             borrow();
         }
-        bits |= std::uint64_t{b} << (56 - count);
-        count += 8;
+        s.bits |= std::uint64_t{b} << (56 - s.count);
+        s.count += 8;
     };
-    // At least w bits at hand, fetched a byte at a time as that reader does.
-    auto need = [&](int w) {
-        while (count < w) [[unlikely]]
-            fetch();
-    };
-    auto bit = [&] {
-        need(9);
-        const int v = static_cast<int>(bits >> 63);
-        bits <<= 1;
-        --count;
-        return v;
-    };
-    auto patch = [&](int moved) {
-        if (moved == 0) [[likely]]
+    // The model's update where the count of an item stopped (see
+    // TopLevels::CountUp; Rebuild + symbol when the root has reached the
+    // limit), and the table patched after it.
+    constexpr int Rebuild = 1 << 16;
+    auto settle = [&](int late) {
+        if (late >= Rebuild) {
+            model.UpdateModel(late - Rebuild);
+            table.Build();
             return;
+        }
+        const int moved = table.Settle(model, late, space->moved);
         if (moved < 0) {
             table.Build();
             return;
         }
         for (int i = 0; i < moved; ++i) table.Patch(space->moved[i]);
     };
-    auto copy = [&](int dist, int len) {
-        const std::uint8_t* from = o - dist - 1;
-        if (dist >= 7) {
-            for (int k = 0; k < len; k += 8) std::memcpy(o + k, from + k, 8);
-        } else {
-            for (int k = 0; k < len; ++k) o[k] = from[k];
+
+    // One item, from its code to its bytes, from state t: with Fast, the
+    // bits at hand hold the whole item, so none of the needs fetches and t
+    // is a run's own copy; else t is s, and each need fetches as the
+    // bit-at-a-time reader would. Returns the bytes written, or 0 when it
+    // gave up instead; late is what settle must do before the next item.
+    auto item = [&](auto fast, State& t, int& late) ZARVO_LZH_INLINE_LAMBDA {
+        constexpr bool Fast = decltype(fast)::value;
+        // At least w bits at hand, fetched a byte at a time as that reader
+        // does. Taking w bits one at a time, it fetches until it holds w + 8
+        // of them before the last one; nothing else happens in between, so
+        // the bytes may as well all come before the first.
+        auto need = [&](int w) ZARVO_LZH_INLINE_LAMBDA {
+            if constexpr (!Fast) {
+                while (t.count < w) [[unlikely]]
+                    fetch();
+            }
+        };
+        const unsigned prefix = static_cast<unsigned>(t.bits >> (64 - TopLevels::TableBits));
+        const std::uint32_t e = table[prefix];
+        const int taken = static_cast<int>(e >> 16);
+        need(taken + 8);
+        t.bits <<= taken;
+        t.count -= taken;
+        int c = static_cast<int>(e & 0xFFFF);
+        int nDeep = 0;
+        if (c < LeafBase) [[unlikely]] {
+            c = child[c];
+            for (;;) {
+                need(9);
+                const int slot = c + static_cast<int>(t.bits >> 63);
+                t.bits <<= 1;
+                --t.count;
+                space->deep[nDeep++] = static_cast<std::int16_t>(slot);
+                c = child[slot];
+                if (c >= LeafBase) break;
+            }
         }
-        o += len;
+        const int symbol = c - LeafBase;
+        late = weight[RootSlot] == WeightLimit ? Rebuild + symbol : table.CountUp(prefix, space->deep, nDeep);
+        // A literal and a short match take the same road, without a branch
+        // between them: the next bits are read as a distance either way and
+        // taken (and fetched) only for a match, and two words are stored,
+        // the literal's byte or the match's first 16 bytes.
+        const bool match = symbol >= 256;
+        const int matchMask = -static_cast<int>(match);
+        need(9 & matchMask);
+        const unsigned d = detail::DistanceStep[t.bits >> 56];
+        const int distBits = static_cast<int>(d & 15) & matchMask;
+        need((distBits + 8) & matchMask);
+        const int dist = static_cast<int>(d >> 4) | static_cast<int>((t.bits >> (64 - (d & 15))) & 63);
+        t.bits <<= distBits;
+        t.count -= distBits;
+        if constexpr (!Fast) {
+            if (overread > limit) [[unlikely]]
+                return 0;
+        }
+        const int len = 1 + ((symbol - 254) & matchMask);
+        std::uint8_t* const o = t.o;
+        const std::uint8_t* const from = o - dist - 1;
+        std::uint64_t w0, w1;
+        std::memcpy(&w0, from, 8);
+        std::memcpy(&w1, from + 8, 8);
+        w0 = match ? w0 : static_cast<std::uint64_t>(symbol);
+        std::memcpy(o, &w0, 8);
+        std::memcpy(o + 8, &w1, 8);
+        // Those words hold the match when it ends before o; else it goes on
+        // (or again) in words where it starts 8 or more bytes back, else a
+        // byte at a time.
+        if (len > std::min(16, dist + 1)) [[unlikely]] {
+            if (dist >= 7) {
+                for (int k = 8; k < len; k += 8) std::memcpy(o + k, from + k, 8);
+            } else {
+                for (int k = 0; k < len; ++k) o[k] = from[k];
+            }
+        }
+        t.o = o + len;
+        return len;
     };
 
     borrow();
     std::int64_t n = 0;
     bool gaveUp = false;
     while (n < Size) {
-        if (iend - ip >= 8) [[likely]] {
+        if (iend - s.ip >= 8) [[likely]] {
             // The item takes at most 21 code bits (a leaf d levels down needs
             // a total weight of the (d + 2)nd Fibonacci number, and the total
             // stays at or below 2^15) and 14 distance bits: with 56 or more
             // bits at hand, the bit-at-a-time reader would not have needed a
-            // byte beyond those lent, and none of the needs below fetches.
-            bits |= detail::LoadBigEndian64(ip) >> count;
-            ip += (63 - count) >> 3;
-            count |= 56;
+            // byte beyond those lent. A run goes on while 8 bytes are lent
+            // and both the piece and the size have room.
+            // It stops early, too, after an item whose count needs the
+            // model's update to go on, which calls out.
+            State f = s;
+            const std::uint8_t* const ipLast = iend - 8;
+            std::uint8_t* const oFirst = f.o;
+            std::uint8_t* const oEnd = f.o + std::min<std::int64_t>(Size - n, pieceEnd - f.o);
+            int late;
+            do {
+                f.bits |= detail::LoadBigEndian64(f.ip) >> f.count;
+                f.ip += (63 - f.count) >> 3;
+                f.count |= 56;
+                item(std::true_type{}, f, late);
+            } while (late == 0 && f.o < oEnd && f.ip <= ipLast);
+            n += f.o - oFirst;
+            s = f;
+            if (late != 0) settle(late);
         } else {
             // Near the end of what the source lends, or with a source that
             // lends nothing: from the bit-at-a-time reader's state on.
             exact();
-            need(9);
-        }
-        // Taking w bits one at a time, that reader fetches until it holds w +
-        // 8 of them before the last one; nothing else happens in between, so
-        // the bytes may as well all come before the first.
-        const unsigned prefix = static_cast<unsigned>(bits >> (64 - TopLevels::TableBits));
-        const std::uint32_t e = table[prefix];
-        const int taken = static_cast<int>(e >> 16);
-        need(taken + 8);
-        bits <<= taken;
-        count -= taken;
-        int c = static_cast<int>(e & 0xFFFF);
-        int nDeep = 0;
-        if (c < LeafBase) [[unlikely]] {
-            c = child[c];
-            for (;;) {
-                const int s = c + bit();
-                space->deep[nDeep++] = static_cast<std::int16_t>(s);
-                c = child[s];
-                if (c >= LeafBase) break;
+            while (s.count < 9) fetch();
+            int late;
+            const int len = item(std::false_type{}, s, late);
+            if (late != 0) settle(late);
+            if (len == 0) [[unlikely]] {
+                gaveUp = true;
+                break;
             }
+            n += len;
         }
-        const int symbol = c - LeafBase;
-        if (weight[RootSlot] == WeightLimit) [[unlikely]] {
-            model.UpdateModel(symbol);
-            table.Build();
-        } else {
-            patch(table.CountUp(model, prefix, space->deep, nDeep, space->moved));
-        }
-        // A literal and a short match take the same road, without a branch
-        // between them: the next bits are read as a distance either way and
-        // taken (and fetched) only for a match, and one word is stored, the
-        // literal's byte or the match's first 8 bytes.
-        const bool match = symbol >= 256;
-        const int matchMask = -static_cast<int>(match);
-        need(9 & matchMask);
-        const unsigned b = static_cast<unsigned>(bits >> 56);
-        const int codeLen = DistDecodeLen[b];
-        const int distBits = (codeLen + 6) & matchMask;
-        need((distBits + 8) & matchMask);
-        const int dist = (DistDecodeHigh[b] << 6) | static_cast<int>((bits >> (58 - codeLen)) & 63);
-        bits <<= distBits;
-        count -= distBits;
-        if (overread > limit) [[unlikely]] {
-            gaveUp = true;
-            break;
-        }
-        const int len = 1 + ((symbol - 254) & matchMask);
-        std::uint64_t word;
-        std::memcpy(&word, o - dist - 1, 8);
-        word = match ? word : static_cast<std::uint64_t>(symbol);
-        std::memcpy(o, &word, 8);
-        if ((len > 8) | (match & (dist < 7))) [[unlikely]] {
-            copy(dist, len);
-        } else {
-            o += len;
-        }
-        n += len;
-        if (o >= pieceEnd) [[unlikely]] {
+        if (s.o >= pieceEnd) [[unlikely]] {
             flush();
-            std::memmove(history, o - WindowSize, WindowSize);
-            o = given = history + WindowSize;
+            std::memmove(history, s.o - WindowSize, WindowSize);
+            s.o = given = history + WindowSize;
         }
     }
     exact();
     flush();
     giveBack();
-    run.ReadBits() = static_cast<std::uint16_t>(bits >> 48);
-    run.ReadBitCount() = static_cast<std::uint8_t>(count);
+    run.ReadBits() = static_cast<std::uint16_t>(s.bits >> 48);
+    run.ReadBitCount() = static_cast<std::uint8_t>(s.count);
     if (gaveUp) return DecodeEnd::GaveUp;
-    return overread * 8 > count ? DecodeEnd::CutShort : DecodeEnd::Whole;
+    return overread * 8 > s.count ? DecodeEnd::CutShort : DecodeEnd::Whole;
 }
 
 } // namespace zarvo::lzh

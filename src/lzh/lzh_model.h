@@ -211,11 +211,13 @@ private:
         weight[l] = k;
         const int i = child[c];
         const int j = child[l];
+        // An inner slot's two children both get the new parent; for a leaf
+        // the second store repeats the first, so that no branch is taken.
         parent[i] = static_cast<std::int16_t>(l);
-        if (i < LeafBase) parent[i + 1] = static_cast<std::int16_t>(l);
+        parent[i + int(i < LeafBase)] = static_cast<std::int16_t>(l);
         child[l] = static_cast<std::int16_t>(i);
         parent[j] = static_cast<std::int16_t>(c);
-        if (j < LeafBase) parent[j + 1] = static_cast<std::int16_t>(c);
+        parent[j + int(j < LeafBase)] = static_cast<std::int16_t>(c);
         child[c] = static_cast<std::int16_t>(j);
         return l;
     }

@@ -110,10 +110,21 @@ size_t zarvopak_pack_plain(void* dst, size_t dst_capacity, const void* src, size
 
 size_t zarvopak_unpack(void* dst, size_t dst_capacity, const void* src, size_t src_size)
 {
+    return zarvopak_unpack_report(dst, dst_capacity, src, src_size, nullptr);
+}
+
+size_t zarvopak_unpack_report(void* dst, size_t dst_capacity, const void* src, size_t src_size,
+                              unsigned long long* damage_offset)
+{
+    if (damage_offset)
+        *damage_offset = 0;
     if ((!src && src_size) || (!dst && dst_capacity))
         return ErrorResult(TError::Parameter);
     const std::span<const std::uint8_t> in(static_cast<const std::uint8_t*>(src), src_size);
-    return ResultOf(zarvo::core::Unpack(in, static_cast<std::uint8_t*>(dst), dst_capacity, {}));
+    const zarvo::core::TResult r = zarvo::core::Unpack(in, static_cast<std::uint8_t*>(dst), dst_capacity, {});
+    if (damage_offset && r.Error == TError::Damage)
+        *damage_offset = r.Offset;
+    return ResultOf(r);
 }
 
 long long zarvopak_content_size(const void* src, size_t src_size)
@@ -217,6 +228,11 @@ size_t zarvopak_unpack_stream_truncation(const zarvopak_unpack_stream* stream)
         return ErrorResult(TError::Parameter);
     const TError error = stream->stream.Truncation();
     return error == TError::None ? 0 : ErrorResult(error);
+}
+
+unsigned long long zarvopak_unpack_stream_damage_offset(const zarvopak_unpack_stream* stream)
+{
+    return stream ? stream->stream.DamageOffset() : 0;
 }
 
 } // extern "C"

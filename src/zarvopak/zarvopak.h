@@ -98,6 +98,13 @@ size_t zarvopak_pack_plain(void* dst, size_t dst_capacity, const void* src, size
  * checks each stream's checksum trailer where it has one; returns the
  * unpacked size or an error. */
 size_t zarvopak_unpack(void* dst, size_t dst_capacity, const void* src, size_t src_size);
+/* zarvopak_unpack that also says where damage starts: when the result is
+ * ZARVOPAK_ERROR_DAMAGE, *damage_offset (unless NULL) gets the offset in src
+ * of the bytes that start no packed stream, the N of the tool's message
+ * "the bytes at offset N start no packed stream !"; after any other result
+ * it gets 0. */
+size_t zarvopak_unpack_report(void* dst, size_t dst_capacity, const void* src, size_t src_size,
+                              unsigned long long* damage_offset);
 
 /* The unpacked size the header of src records; -1 when src does not start
  * a packed stream (fewer than 8 bytes, no magic, or a negative size). */
@@ -152,6 +159,10 @@ size_t zarvopak_unpack_stream_run(zarvopak_unpack_stream* stream, zarvopak_out_b
  * the error that describes the cut (e.g. TRUNCATED), or 0 when the stream
  * was at a boundary. */
 size_t zarvopak_unpack_stream_truncation(const zarvopak_unpack_stream* stream);
+/* After a run gave ZARVOPAK_ERROR_DAMAGE: the offset, counted over all the
+ * input the context took since its init, of the bytes that start no packed
+ * stream; 0 otherwise. */
+unsigned long long zarvopak_unpack_stream_damage_offset(const zarvopak_unpack_stream* stream);
 
 #ifdef __cplusplus
 } /* extern "C" */

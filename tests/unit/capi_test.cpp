@@ -49,6 +49,10 @@ TEST(CApi, OneCallCases)
     Bytes trailed = fast;
     trailed.insert(trailed.end(), {'e', 'n', 'd', '!'});
 
+    Bytes goodTrailed = good;
+    goodTrailed.insert(goodTrailed.end(), {'e', 'n', 'd', '!'});
+    Bytes twiceTrailed = twice;
+    twiceTrailed.push_back('!');
     Bytes wrongSum = fast;
     wrongSum[wrongSum.size() - 2] ^= 0x10;
     enum Op { PackGood, PackFast, PackFastPlain, PackAuto, PackMode7, Unpack };
@@ -58,6 +62,7 @@ TEST(CApi, OneCallCases)
         Bytes in;
         std::size_t capacity;
         std::string expect; // "size N" or the message
+        unsigned long long offset = 0; // unpacking: the damage offset reported
     };
     const std::string aliceSize = "size " + std::to_string(alice.size());
     const Case cases[] = {
@@ -80,7 +85,11 @@ TEST(CApi, OneCallCases)
         {"two streams, room for one", Unpack, twice, alice.size(), "Lzrw1 : the destination buffer is too small !"},
         {"capacity one short", Unpack, fast, alice.size() - 1, "Lzrw1 : the destination buffer is too small !"},
         {"junk behind a stream", Unpack, trailed, alice.size(),
-         "Lzrw1 decompression : the bytes after a stream start no packed stream !"},
+         "Lzrw1 decompression : the bytes after a stream start no packed stream !", fast.size()},
+        {"junk behind a good stream", Unpack, goodTrailed, alice.size(),
+         "Lzrw1 decompression : the bytes after a stream start no packed stream !", good.size()},
+        {"one byte behind two streams", Unpack, twiceTrailed, 2 * alice.size(),
+         "Lzrw1 decompression : the bytes after a stream start no packed stream !", twice.size()},
         {"wrong checksum", Unpack, wrongSum, alice.size(),
          "Lzrw1 decompression : the checksum does not match, the data is damaged !"},
         {"checksum cut", Unpack, Bytes(fast.begin(), fast.end() - 5), alice.size(),
@@ -104,9 +113,13 @@ TEST(CApi, OneCallCases)
         Bytes out(c.capacity + 1);
         size_t r = 0;
         switch (c.op) {
-        case Unpack:
+        case Unpack: {
             r = zarvopak_unpack(out.data(), c.capacity, c.in.data(), c.in.size());
+            unsigned long long offset = 1;
+            EXPECT_EQ(zarvopak_unpack_report(out.data(), c.capacity, c.in.data(), c.in.size(), &offset), r);
+            EXPECT_EQ(offset, c.offset);
             break;
+        }
         case PackFastPlain:
             r = zarvopak_pack_plain(out.data(), c.capacity, c.in.data(), c.in.size(), ZARVOPAK_FAST, 1);
             break;

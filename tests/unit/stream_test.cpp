@@ -49,7 +49,8 @@ Bytes StreamPack(const Bytes& data, int mode, int level, std::size_t inChunk, st
 }
 
 // Unpacks, returning the data and the last result (0: at a stream's end).
-Bytes StreamUnpack(const Bytes& packed, std::size_t inChunk, std::size_t outChunk, size_t& last)
+Bytes StreamUnpack(const Bytes& packed, std::size_t inChunk, std::size_t outChunk, size_t& last,
+                   unsigned long long* damageOffset = nullptr)
 {
     std::unique_ptr<zarvopak_unpack_stream, UnpackDeleter> s(zarvopak_unpack_stream_create());
     Bytes data, chunk(outChunk);
@@ -59,8 +60,11 @@ Bytes StreamUnpack(const Bytes& packed, std::size_t inChunk, std::size_t outChun
         do {
             zarvopak_out_buffer out{chunk.data(), chunk.size(), 0};
             last = zarvopak_unpack_stream_run(s.get(), &out, &in);
-            if (zarvopak_is_error(last))
+            if (zarvopak_is_error(last)) {
+                if (damageOffset)
+                    *damageOffset = zarvopak_unpack_stream_damage_offset(s.get());
                 return data;
+            }
             data.insert(data.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(out.pos));
             if (out.pos < out.size && in.pos == in.size)
                 break;
@@ -68,6 +72,8 @@ Bytes StreamUnpack(const Bytes& packed, std::size_t inChunk, std::size_t outChun
     }
     if (last != 0 && !zarvopak_is_error(last))
         last = zarvopak_unpack_stream_truncation(s.get());
+    if (damageOffset)
+        *damageOffset = zarvopak_unpack_stream_damage_offset(s.get());
     return data;
 }
 
@@ -122,10 +128,13 @@ TEST(StreamingUnpack, ConcatenatedCutAndDamaged)
     wrongSum.back() ^= 1;
     Bytes junk = joined;
     junk.insert(junk.end(), {'j', 'u', 'n', 'k'});
+    Bytes lzhJunk = Pack(text, TCompressMode::Good, 1, false);
+    lzhJunk.insert(lzhJunk.end(), {'j', 'u'});
     const struct {
         const char* what;
         Bytes packed;
         const char* message;
+        unsigned long long offset = 0; // of the damage reported
     } bad[] = {
         {"fast cut", Bytes(joined.begin(), joined.end() - 3), "Lzrw1 : Error reading from input stream !"},
         {"trailer cut", Bytes(joined.begin(), joined.begin() + static_cast<std::ptrdiff_t>(Pack(text).size()) - 3),
@@ -133,7 +142,9 @@ TEST(StreamingUnpack, ConcatenatedCutAndDamaged)
         {"LZH cut", Bytes(joined.begin(), joined.begin() + 14),
          "Lzrw1 (LZH decompression) : input stream is truncated or damaged !"},
         {"wrong checksum", wrongSum, "Lzrw1 decompression : the checksum does not match, the data is damaged !"},
-        {"junk", junk, "Lzrw1 decompression : the bytes after a stream start no packed stream !"},
+        {"junk", junk, "Lzrw1 decompression : the bytes after a stream start no packed stream !", joined.size()},
+        {"junk behind LZH read ahead", lzhJunk,
+         "Lzrw1 decompression : the bytes after a stream start no packed stream !", lzhJunk.size() - 2},
     };
     for (std::size_t chunk : {1, 7, 65536}) {
         SCOPED_TRACE(chunk);
@@ -141,8 +152,10 @@ TEST(StreamingUnpack, ConcatenatedCutAndDamaged)
         EXPECT_EQ(StreamUnpack(joined, chunk, 7, last), both);
         EXPECT_EQ(last, 0u);
         for (const auto& c : bad) {
-            StreamUnpack(c.packed, chunk, 7, last);
+            unsigned long long offset = 1;
+            StreamUnpack(c.packed, chunk, 7, last, &offset);
             EXPECT_STREQ(zarvopak_error_name(last), c.message) << c.what;
+            EXPECT_EQ(offset, c.offset) << c.what;
         }
     }
 }

@@ -227,6 +227,31 @@ TEST(Streams, OneAfterAnotherUnpackJoined)
     EXPECT_EQ(c.BytesOut(), static_cast<std::int32_t>(2 * alice.size() + 2 * line.size()));
 }
 
+// Reading one stream, the component stops where a reader of the plain
+// format stops, its trailer taken too: Fast reads nothing behind it; the LZH
+// channel has read ahead in whole blocks and counts all it read.
+TEST(Streams, ComponentStopsBehindTheFirstStream)
+{
+    const Bytes text = TextBytes(70000, 4);
+    const Bytes second = Pack(ToBytes("second"), TCompressMode::Fast);
+    for (TCompressMode mode : {TCompressMode::Fast, TCompressMode::Good}) {
+        for (bool checksum : {false, true}) {
+            SCOPED_TRACE(std::string(checksum ? "with" : "without") + " a trailer, mode " + std::to_string(int(mode)));
+            const Bytes first = Pack(text, mode, 1, checksum);
+            const Bytes both = Join({first, second});
+            const auto stop = static_cast<std::int64_t>(mode == TCompressMode::Fast ? first.size() : both.size());
+            Tlzrw1 c(nullptr);
+            RecordingStream in, out;
+            in.Assign(both);
+            c.SetStreams(&in, &out);
+            EXPECT_EQ(c.Decompress(), static_cast<std::int32_t>(text.size()));
+            EXPECT_EQ(in.Position(), stop);
+            EXPECT_EQ(c.BytesIn(), stop);
+            EXPECT_EQ(c.StreamsVerified(), checksum ? 1 : 0);
+        }
+    }
+}
+
 TEST(Streams, WhatFollowsAStreamMustStartAnother)
 {
     const Bytes text = ToBytes("some text, some text\r\n");
