@@ -2,7 +2,9 @@
 // stream in one call against the codec's own loop over the same items into
 // a result buffer of the same size.
 #include "BenchInput.h"
+#include "Paired.h"
 
+#include "core/Core.h"
 #include "lzrw1kh/LZRW1KH.h"
 
 #include <zarvopak/zarvopak.h>
@@ -69,5 +71,53 @@ void BM_Fast_UnpackCApi(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(Input().size()));
 }
 BENCHMARK(BM_Fast_UnpackCApi)->Unit(benchmark::kMillisecond);
+
+// What the checksum costs the core's Fast unpack, into a kept buffer: the
+// same payload without its trailer (V = 0) and with it (V = 1), on T threads
+// (the threads of a small file forced, so bible.txt takes them). Wall time:
+// on several threads the hash runs on the caller's thread beside the others.
+// BM_CoreUnpackChecksumPaired/T times the two in pairs (see Paired.h).
+const Bytes& FastStreamWithTrailer()
+{
+    static const Bytes packed = zarvo::Pack(Input(), zarvo::TCompressMode::Fast, 1, true);
+    return packed;
+}
+
+void CoreUnpack(benchmark::State& state, const Bytes& packed, Bytes& out, int threads)
+{
+    zarvo::core::TUnpackParams params;
+    params.Threads = threads;
+    params.Policy.UnpackFrom = 0;
+    const zarvo::core::TResult r = zarvo::core::Unpack(packed, out.data(), out.size(), params);
+    if (!r || r.Verified != (&packed == &FastStreamWithTrailer() ? 1 : 0))
+        state.SkipWithError("unpack failed");
+    benchmark::ClobberMemory();
+}
+
+void BM_CoreUnpackChecksum(benchmark::State& state)
+{
+    const int threads = static_cast<int>(state.range(0));
+    const bool trailer = state.range(1) != 0;
+    const Bytes& packed = trailer ? FastStreamWithTrailer() : FastStream();
+    Bytes out(Input().size());
+    for (auto _ : state)
+        CoreUnpack(state, packed, out, threads);
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(Input().size()));
+    state.SetLabel(trailer ? "with trailer" : "without");
+}
+BENCHMARK(BM_CoreUnpackChecksum)
+    ->ArgsProduct({{1, 4}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_CoreUnpackChecksumPaired(benchmark::State& state)
+{
+    const int threads = static_cast<int>(state.range(0));
+    Bytes out(Input().size());
+    zarvo::bench::TimePaired(
+        state, [&] { CoreUnpack(state, FastStream(), out, threads); },
+        [&] { CoreUnpack(state, FastStreamWithTrailer(), out, threads); });
+}
+BENCHMARK(BM_CoreUnpackChecksumPaired)->Arg(1)->Arg(4)->Iterations(300)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace
