@@ -162,7 +162,7 @@ public:
     }
 
 private:
-    // Lzh::Decode's loop runs while the input holds 8 bytes for the refill
+    // lzh::Decode's loop runs while the input holds 8 bytes for the refill
     // and the output room for the longest match; below these it would hand
     // back too soon to make up for the tables it builds again after the
     // symbols the walk counted.
