@@ -26,23 +26,27 @@ const Bytes& FastStream()
 
 // The items of the stream, walked and expanded by the codec straight into
 // the result: what any caller of the block codec would write by hand.
+void ExpandItems(const Bytes& packed, Bytes& out)
+{
+    std::size_t at = 8, produced = 0;
+    std::uint16_t n = 32768;
+    while (n == 32768) {
+        const std::uint16_t len = static_cast<std::uint16_t>(packed[at] | packed[at + 1] << 8);
+        n = zarvo::TLZR::DecompressBlock(packed.data() + at + 2, out.data() + produced, len);
+        at += 2u + len;
+        produced += n;
+    }
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+}
+
 void BM_Fast_BlockLoop(benchmark::State& state)
 {
     const Bytes& packed = FastStream();
     const std::size_t size = Input().size();
     Bytes out(size + 32768);
-    for (auto _ : state) {
-        std::size_t at = 8, produced = 0;
-        std::uint16_t n = 32768;
-        while (n == 32768) {
-            const std::uint16_t len = static_cast<std::uint16_t>(packed[at] | packed[at + 1] << 8);
-            n = zarvo::TLZR::DecompressBlock(packed.data() + at + 2, out.data() + produced, len);
-            at += 2u + len;
-            produced += n;
-        }
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
+    for (auto _ : state)
+        ExpandItems(packed, out);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(size));
 }
 BENCHMARK(BM_Fast_BlockLoop)->Unit(benchmark::kMillisecond);
@@ -72,6 +76,27 @@ void BM_Fast_UnpackCApi(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(Input().size()));
 }
 BENCHMARK(BM_Fast_UnpackCApi)->Unit(benchmark::kMillisecond);
+
+// The two above against the block loop, timed in pairs (see Paired.h):
+// cost_pct is what the layers add, steady even while the machine is busy.
+// /0: zarvo::Unpack with its fresh vector; /1: zarvopak_unpack.
+void BM_Fast_LayersPaired(benchmark::State& state)
+{
+    const Bytes& packed = FastStream();
+    Bytes loopOut(Input().size() + 32768), apiOut(Input().size());
+    auto blockLoop = [&] { ExpandItems(packed, loopOut); };
+    if (state.range(0) == 0)
+        zarvo::bench::TimePaired(state, blockLoop, [&] {
+            Bytes back = zarvo::Unpack(packed);
+            benchmark::DoNotOptimize(back.data());
+        });
+    else
+        zarvo::bench::TimePaired(state, blockLoop, [&] {
+            benchmark::DoNotOptimize(zarvopak_unpack(apiOut.data(), apiOut.size(), packed.data(), packed.size()));
+            benchmark::ClobberMemory();
+        });
+}
+BENCHMARK(BM_Fast_LayersPaired)->Arg(0)->Arg(1)->Iterations(300)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // What the checksum costs the core's Fast unpack, into a kept buffer: the
 // same payload without its trailer (V = 0) and with it (V = 1), on T threads
