@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool oneOk = !zarvopak_is_error(one);
     if (streamOk != oneOk)
         std::abort();
-    if (oneOk && (streamed.size() != one || std::memcmp(streamed.data(), whole.data(), one) != 0))
+    // An empty content leaves both buffers without storage: nothing to compare.
+    if (oneOk && (streamed.size() != one || (one > 0 && std::memcmp(streamed.data(), whole.data(), one) != 0)))
         std::abort();
     return 0;
 }

@@ -37,6 +37,14 @@ template <class Sink> ZARVO_LZH_INLINE void WriteDistance(BitWriter<Sink>& bits,
     bits.PutBits(6, static_cast<std::uint16_t>((Dist & 63) << 10));
 }
 
+// The encoder's tree over one block, its tables a whole number of cache lines
+// apart (the right links hold the roots too); the window and its mirror, with
+// room for the 8-byte reads past a string's last byte, take far less than a
+// stride.
+inline constexpr std::ptrdiff_t EncoderStride = (WindowSize + 1 + 256 + 31) / 32 * 32;
+static_assert(WindowBytes + 8 <= 2 * EncoderStride);
+using EncoderTree = BasicMatchTree<WindowSize, EncoderStride>;
+
 // Encodes everything in reaches; Count receives the bytes taken in.
 template <class Source, class Sink> void Encode(TLZH& codec, Source& in, Sink& out, std::int32_t& Count)
 {
@@ -45,15 +53,17 @@ template <class Source, class Sink> void Encode(TLZH& codec, Source& in, Sink& o
         std::int32_t& sourceCount = run.SourceCount();
         sourceCount = 0;
         HuffModel model(run);
-        // The tree's order links: the encoder's own, beside the codec's
-        // tables.
-        std::unique_ptr<std::int16_t[]> order(new (std::nothrow) std::int16_t[2 * MatchTree::TableSize]());
-        if (!order) throw ElzhException("LZH : Cannot get memory for dictionary tables");
-        MatchTree tree(run, order.get(), order.get() + MatchTree::TableSize);
+        // The tree's links, window and order links: the encoder's own, in
+        // one block laid out as TreeTables describes, so that the walks keep
+        // one pointer for all of them and the rest in registers. Cleared like
+        // the codec's tables, so bytes not yet set read as 0 alike.
+        std::unique_ptr<std::int16_t[]> tables(new (std::nothrow) std::int16_t[EncoderTree::BlockEntries]());
+        if (!tables) throw ElzhException("LZH : Cannot get memory for dictionary tables");
+        EncoderTree tree(tables.get());
         BitWriter<Sink> bits(out, run);
         model.ResetModel();
         tree.ResetTree();
-        std::uint8_t* const window = run.Window();
+        std::uint8_t* const window = tree.Window();
 
         int s = 0;             // the window position whose byte is replaced next
         int r = FirstCodePos;  // the coding position; s stays 60 ahead of it

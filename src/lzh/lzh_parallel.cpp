@@ -39,7 +39,8 @@ void ShareFinder::Search(std::int64_t k, std::int64_t avail) noexcept
     const std::int64_t begin = k * share.chunkSize;
     const std::int64_t end = std::min(begin + share.chunkSize, avail);
     if (begin >= end) return;
-    std::uint32_t* const found = share.match[static_cast<std::size_t>(index)].get() + share.Offset(begin);
+    // Our matches, in the order of our positions.
+    std::uint32_t* found = share.match[static_cast<std::size_t>(index)].get() + share.Offset(begin);
     if (begin == 0) {
         // The spaces before the input, nearest first, as the encoder puts
         // them in; their strings run into the input's first bytes.
@@ -65,6 +66,7 @@ void ShareFinder::Search(std::int64_t k, std::int64_t avail) noexcept
         }
         for (int i = 0; i < n;) {
             const std::int64_t p0 = from + own[i];
+            std::uint32_t* const at = found + i;
             const int pos0 = RingPos(p0);
             const std::uint8_t b0 = r[pos0];
             const bool single = i + 1 == n;
@@ -83,57 +85,65 @@ void ShareFinder::Search(std::int64_t k, std::int64_t avail) noexcept
                 if (!after) t.RemoveString(at);
             }
             if (single) {
-                found[p0 - begin] = t.FindString(pos0);
+                at[0] = t.FindString(pos0);
                 Push(p0);
                 break;
             }
             // The two are searched side by side, unless they share a tree
             // that loses a position between them.
             if (late == 0 || r[pos1] != b0) [[likely]] {
-                t.FindStringPair(pos0, pos1, found[p0 - begin], found[p1 - begin]);
+                t.FindStringPair(pos0, pos1, at[0], at[1]);
                 for (int j = 0; j < late; ++j) t.RemoveString(lateOnes[j]);
             } else {
-                found[p0 - begin] = t.FindString(pos0);
+                at[0] = t.FindString(pos0);
                 for (int j = 0; j < late; ++j) t.RemoveString(lateOnes[j]);
-                found[p1 - begin] = t.FindString(pos1);
+                at[1] = t.FindString(pos1);
             }
             Push(p0);
             Push(p1);
             i += 2;
         }
+        found += n;
     }
-}
-
-void ShareFinder::SearchTaken(std::int64_t k, std::int64_t avail) noexcept
-{
-    Search(k, avail);
-    {
-        std::lock_guard guard(share.lock);
-        ++share.next[static_cast<std::size_t>(index)];
-        share.busy[static_cast<std::size_t>(index)] = false;
-    }
-    share.changed.notify_all();
 }
 
 void SearchShared(ParallelShare& share, std::vector<std::unique_ptr<ShareFinder>>& finder, int Thread) noexcept
 {
     const int from = Thread % static_cast<int>(finder.size());
+    std::unique_lock guard(share.lock);
     for (;;) {
         int f = -1;
-        std::int64_t k = 0, avail = 0;
-        {
-            std::unique_lock guard(share.lock);
-            share.changed.wait(guard, [&] {
-                if (share.stop) return true;
-                f = share.Pick(from);
-                // Done once every finder has searched the last chunk.
-                return f >= 0 || (share.ended && share.Searched((share.avail - 1) / share.chunkSize));
-            });
-            if (share.stop || f < 0) return;
-            k = share.Take(f);
-            avail = share.avail;
-        }
-        finder[static_cast<std::size_t>(f)]->SearchTaken(k, avail);
+        ++share.idle;
+        share.workers.wait(guard, [&] {
+            if (share.stop) return true;
+            f = share.Pick(from);
+            // Done once every finder has searched the last chunk.
+            return f >= 0 || (share.ended && share.Searched((share.avail - 1) / share.chunkSize));
+        });
+        --share.idle;
+        if (share.stop || f < 0) return;
+        const std::int64_t k = share.Take(f);
+        const std::int64_t avail = share.avail;
+        share.PassOn(from);
+        guard.unlock();
+        finder[static_cast<std::size_t>(f)]->Search(k, avail);
+        guard.lock();
+        share.Release(f, guard);
+    }
+}
+
+void ParallelShare::Join(std::int64_t k, std::int64_t n) noexcept
+{
+    const std::size_t at = Offset(k * chunkSize);
+    const std::uint8_t* const bytes = in.data() + at;
+    std::uint32_t* const to = joined.get() + at;
+    const std::uint32_t* lists[MaxFinders];
+    std::size_t taken[MaxFinders] = {};
+    const std::size_t finders = match.size();
+    for (std::size_t f = 0; f < finders; ++f) lists[f] = match[f].get() + at;
+    for (std::int64_t i = 0; i < n; ++i) {
+        const std::size_t f = owner[bytes[i]];
+        to[i] = lists[f][taken[f]++];
     }
 }
 

@@ -6,12 +6,15 @@
 // window. It replays the single encoder's steps where they touch its trees
 // (the window must hold the same bytes at each insertion as the single
 // encoder's), searches only the positions it owns, and leaves their matches
-// in a table of its own (a shared one would have the finders fight over its
-// cache lines). There are as many finders as threads, and a thread takes
-// whichever finder's next chunk is ready, so a finder is not bound to a
-// thread. The caller's thread reads and codes the matches in order as the
-// single encoder would (which match a pass uses depends on where the
-// previous pass ended, so coding stays on one thread), and searches when
+// in a list of its own, in order (a shared table would have the finders fight
+// over its cache lines); the thread that completes a chunk joins the lists
+// into one table by position, which the coder reads in order (read from the
+// finders' lists, every symbol would fetch a cache line from another core).
+// There are as many finders as threads, and a thread prefers a finder of its
+// own but takes whichever finder's next chunk is ready. The caller's thread
+// reads and codes the matches in order as the single encoder would (which
+// match a pass uses depends on where the previous pass ended, so coding
+// stays on one thread), and searches when
 // there is nothing to code: the coding then takes no fixed share from any
 // finder, and a core that runs slower, or that another program holds up,
 // does less of the searching. The input moves through a fixed ring of
@@ -36,8 +39,8 @@ namespace zarvo::lzh {
 // Chunks in flight: the caller reads one while others are searched and one is
 // coded, and a finder needs the chunk behind its own for the look-ahead. More
 // of them let the finders run ahead when the caller's thread is held up (on a
-// busy machine); their memory, input plus a match table per finder, stays
-// within ChunkMemory.
+// busy machine); their memory, input plus a match table per finder and the
+// joined one, stays within ChunkMemory.
 inline constexpr int MinChunks = 4;
 inline constexpr int MaxChunks = 16;
 inline constexpr std::int64_t ChunkMemory = 1536 * 1024;
@@ -45,13 +48,24 @@ inline constexpr int DefaultChunkSize = 16384;
 // More finders than this only take memory on a machine of a few cores.
 inline constexpr int MaxFinders = 16;
 
+// The chunk for Threads threads: DefaultChunkSize up to four, then as much
+// again for every four more. Every finder takes each chunk and sleeps once
+// per chunk (most finders own little of a text, the one of the space a
+// fifth), so with many of them small chunks cost more in wake-ups than the
+// search; larger ones keep each finder's share of a chunk about the same.
+constexpr int ChunkSizeFor(int Threads) noexcept
+{
+    return DefaultChunkSize * std::clamp((Threads + 3) / 4, 1, MaxFinders / 4);
+}
+
 // The state all threads of one parallel encoding share.
 struct ParallelShare {
     ParallelShare(int ChunkSize, int Finders)
         : chunkSize(ChunkSize),
-          chunks(std::clamp<std::int64_t>(ChunkMemory / (ChunkSize * (1 + 4 * std::int64_t{Finders})), MinChunks,
+          chunks(std::clamp<std::int64_t>(ChunkMemory / (ChunkSize * (5 + 4 * std::int64_t{Finders})), MinChunks,
                                           MaxChunks)),
-          in(static_cast<std::size_t>(chunkSize * chunks))
+          in(static_cast<std::size_t>(chunkSize * chunks)), joined(new std::uint32_t[in.size()]),
+          joinedChunk(static_cast<std::size_t>(chunks), -1)
     {
         for (int f = 0; f < Finders; ++f) match.emplace_back(new std::uint32_t[in.size()]);
         next.assign(static_cast<std::size_t>(Finders), 0);
@@ -61,13 +75,25 @@ struct ParallelShare {
     const std::int64_t chunkSize;
     const std::int64_t chunks;
     std::vector<std::uint8_t> in;      // chunk k at (k % chunks) * chunkSize
-    // Per finder, the match of each position it owns, as FindString packs
-    // it, at the position's place in the chunk ring.
+    // Per finder, the match of each position it owns in a chunk, as
+    // FindString packs it, in the order of the positions from the chunk's
+    // place in the ring on.
     std::vector<std::unique_ptr<std::uint32_t[]>> match;
     std::uint8_t owner[256] = {};      // the finder that owns each first byte
+    // Every position's match at its place in the ring, once its chunk is
+    // joined; per ring place of a chunk, the chunk joined there (-1 for none).
+    std::unique_ptr<std::uint32_t[]> joined;
+    std::vector<std::int64_t> joinedChunk;
 
+    // Each wake-up goes to a thread that has work for it: a broadcast on
+    // every finished chunk would wake all threads to find one finder, which
+    // with many threads costs more system time than the search saves.
     std::mutex lock;
-    std::condition_variable changed;
+    std::condition_variable workers; // waiting workers: a finder can be searched
+    std::condition_variable caller;  // the caller's thread: coding or searching
+    int idle = 0;             // workers waiting
+    bool callerWaits = false; // the caller waits for chunk coding
+    std::int64_t coding = 0;  // the chunk the caller codes next
     std::int64_t avail = 0;   // bytes read so far
     bool ended = false;       // avail is the input's length
     bool stop = false;        // the caller gave up: workers leave at once
@@ -80,13 +106,15 @@ struct ParallelShare {
     {
         return k * chunkSize < avail && (ended || avail >= (k + 2) * chunkSize);
     }
-    // A finder whose next chunk can be searched, the one furthest behind
-    // first, or -1. The scan starts at a place of the thread's own, so that
-    // threads tend to keep to their finders and so to their caches. The
-    // lock must be held.
+    // A finder whose next chunk can be searched, or -1: the thread's own
+    // finder `from` when it can, so that threads keep to their finders and
+    // so to their caches, else the one furthest behind. The lock must be
+    // held.
     int Pick(int from) const noexcept
     {
         const int n = static_cast<int>(next.size());
+        const auto own = static_cast<std::size_t>(from % n);
+        if (!busy[own] && Searchable(next[own])) return from % n;
         int best = -1;
         for (int i = 0; i < n; ++i) {
             const int f = (from + i) % n;
@@ -109,6 +137,41 @@ struct ParallelShare {
         for (const std::int64_t n : next)
             if (n <= k) return false;
         return true;
+    }
+    // After a thread took a finder: when another can be searched too, one
+    // more thread is woken for it, a worker if one waits. The lock must be
+    // held.
+    void PassOn(int from) noexcept
+    {
+        if (Pick(from) < 0) return;
+        if (idle > 0)
+            workers.notify_one();
+        else if (callerWaits)
+            caller.notify_one();
+    }
+    // Whether chunk k is joined and so can be coded. The lock must be held.
+    bool Joined(std::int64_t k) const noexcept { return joinedChunk[static_cast<std::size_t>(k % chunks)] == k; }
+    // Finder f has searched the chunk it took; when every finder now has, the
+    // calling thread joins it. Called and left with the lock held.
+    void Release(int f, std::unique_lock<std::mutex>& guard) noexcept
+    {
+        const std::int64_t k = next[static_cast<std::size_t>(f)]++;
+        busy[static_cast<std::size_t>(f)] = false;
+        if (!Searched(k)) return;
+        const std::int64_t n = std::min(chunkSize, avail - k * chunkSize);
+        guard.unlock();
+        Join(k, n);
+        guard.lock();
+        joinedChunk[static_cast<std::size_t>(k % chunks)] = k;
+        if (callerWaits && coding == k) caller.notify_one();
+    }
+    // Joins the finders' lists of chunk k, n bytes long.
+    void Join(std::int64_t k, std::int64_t n) noexcept;
+    // Wakes every thread, for new input or the end.
+    void WakeAll() noexcept
+    {
+        workers.notify_all();
+        caller.notify_all();
     }
 
     std::size_t Offset(std::int64_t a) const noexcept
@@ -135,9 +198,7 @@ public:
     static constexpr std::int64_t MinInput = 2 * WindowSize;
 
     ShareFinder(ParallelShare& Share, int Index)
-        : share(Share), index(Index), tables(new std::int16_t[TableEntries]()),
-          order(new std::int16_t[2 * Tree::TableSize]()),
-          tree(tables.get(), order.get(), order.get() + Tree::TableSize)
+        : share(Share), index(Index), tables(new std::int16_t[Tree::BlockEntries]()), tree(tables.get())
     {
         tree.ResetTree();
         // The window before the input holds spaces, as the encoder's does.
@@ -156,12 +217,9 @@ public:
         for (int b = 0; b < 256; ++b) owned[b] = share.owner[b] == index;
     }
 
-    // Search, for a thread that marked this finder busy and took k as its
-    // next chunk under the share's lock; then frees it for the next.
-    void SearchTaken(std::int64_t k, std::int64_t avail) noexcept;
 
 private:
-    // The link tables and the ring in one block, a whole number of cache
+    // The tree's tables and the ring in one block, a whole number of cache
     // lines apart (the right links hold the roots too); the ring is the
     // tree's window.
     static constexpr std::ptrdiff_t Stride = (Ring + 1 + 256 + 31) / 32 * 32;
@@ -170,6 +228,7 @@ private:
     // Bytes mirrored behind the ring, so that a string read from near its
     // end runs on without wrapping.
     static constexpr int Mirror = 64;
+    static_assert(Ring + Mirror + 1 <= 2 * Stride);
     // A position leaves the window 4037 steps after it went in: the
     // encoder removes the oldest position just before it inserts the next.
     static constexpr int Lifetime = WindowSize - MaxMatch + 1;
@@ -183,12 +242,9 @@ private:
     // before it.
     void End(std::int64_t avail) noexcept;
 
-    static constexpr std::ptrdiff_t TableEntries = 3 * Stride + (Ring + Mirror + 1) / 2;
-
     ParallelShare& share;
     const int index;
-    std::unique_ptr<std::int16_t[]> tables; // the tree's links, then the ring
-    std::unique_ptr<std::int16_t[]> order;  // the tree's order links
+    std::unique_ptr<std::int16_t[]> tables; // the tree's tables and the ring
     Tree tree;
     std::uint8_t owned[256] = {};
     // Our positions in the trees, oldest first (at most the window's 4096):
@@ -252,11 +308,9 @@ void EncodeShared(TLZH& codec, Source& in, Sink& out, std::int32_t& Count, int T
             ParallelShare& share;
             ~StopOnExit()
             {
-                {
-                    std::lock_guard guard(share.lock);
-                    share.stop = true;
-                }
-                share.changed.notify_all();
+                std::lock_guard guard(share.lock);
+                share.stop = true;
+                share.WakeAll();
             }
         } stopOnExit{share};
 
@@ -265,12 +319,10 @@ void EncodeShared(TLZH& codec, Source& in, Sink& out, std::int32_t& Count, int T
         auto read = [&](std::int64_t k) {
             const auto n = static_cast<std::int64_t>(
                 TakeBytes(in, share.in.data() + share.Offset(k * C), static_cast<std::size_t>(C)));
-            {
-                std::lock_guard guard(share.lock);
-                share.avail += n;
-                share.ended = n < C;
-            }
-            share.changed.notify_all();
+            std::lock_guard guard(share.lock);
+            share.avail += n;
+            share.ended = n < C;
+            if (share.idle > 0 || share.ended) share.workers.notify_all();
         };
         std::int64_t readChunks = 0;
         while (readChunks < share.chunks && !share.ended) read(readChunks++);
@@ -281,8 +333,6 @@ void EncodeShared(TLZH& codec, Source& in, Sink& out, std::int32_t& Count, int T
 
         std::int64_t a = 0; // the coding position
         std::int16_t matchLen = 0, matchDist = 0;
-        std::uint32_t* matches[MaxFinders];
-        for (int f = 0; f < finders; ++f) matches[f] = share.match[static_cast<std::size_t>(f)].get();
         // Codes chunk k, whose matches are all found. What the loop reads is
         // taken into locals first: the sink's byte stores could alias it all,
         // and the chunk's positions lie at one distance from their slots in
@@ -292,7 +342,7 @@ void EncodeShared(TLZH& codec, Source& in, Sink& out, std::int32_t& Count, int T
             const bool ended = share.ended;
             const std::int64_t end = std::min((k + 1) * C, avail);
             const std::uint8_t* const ring = share.in.data();
-            const std::uint8_t* const owner = share.owner;
+            const std::uint32_t* const matches = share.joined.get();
             const std::int64_t shift = static_cast<std::int64_t>(share.Offset(k * C)) - k * C;
             std::int64_t at = a;
             std::int64_t len = matchLen;
@@ -300,7 +350,7 @@ void EncodeShared(TLZH& codec, Source& in, Sink& out, std::int32_t& Count, int T
             while (at < end) {
                 const auto slot = static_cast<std::size_t>(at + shift);
                 const std::uint8_t first = ring[slot];
-                const std::uint32_t best = matches[owner[first]][slot];
+                const std::uint32_t best = matches[slot];
                 len = best >> 12;
                 if (ended && len > avail - at) len = avail - at;
                 if (len <= 2) {
@@ -325,12 +375,18 @@ void EncodeShared(TLZH& codec, Source& in, Sink& out, std::int32_t& Count, int T
             std::int64_t k = 0;
             {
                 std::unique_lock guard(share.lock);
-                share.changed.wait(guard, [&] {
-                    const bool codable = share.Searched(coded);
+                share.coding = coded;
+                share.callerWaits = true;
+                share.caller.wait(guard, [&] {
+                    const bool codable = share.Joined(coded);
                     f = codable ? -1 : share.Pick(0);
                     return codable || f >= 0;
                 });
-                if (f >= 0) k = share.Take(f);
+                share.callerWaits = false;
+                if (f >= 0) {
+                    k = share.Take(f);
+                    share.PassOn(0);
+                }
             }
             if (f < 0) {
                 code(coded++);
@@ -338,7 +394,9 @@ void EncodeShared(TLZH& codec, Source& in, Sink& out, std::int32_t& Count, int T
                 if (!share.ended) read(readChunks++);
                 continue;
             }
-            finder[static_cast<std::size_t>(f)]->SearchTaken(k, share.avail);
+            finder[static_cast<std::size_t>(f)]->Search(k, share.avail);
+            std::unique_lock guard(share.lock);
+            share.Release(f, guard);
         }
         bits.FlushBits();
         total = share.avail;
@@ -370,11 +428,11 @@ template <class Source> struct PrefixedSource {
 };
 
 // Encode on Threads threads (the caller's among them), with the same result.
-// ChunkSize (at least 64) sets the unit in which threads hand work on. Short
-// inputs are encoded on the caller's thread alone.
+// ChunkSize (at least 64; 0 for ChunkSizeFor(Threads)) sets the unit in which
+// threads hand work on. Short inputs are encoded on the caller's thread alone.
 template <class Source, class Sink>
 void EncodeParallel(TLZH& codec, Source& in, Sink& out, std::int32_t& Count, int Threads,
-                    int ChunkSize = DefaultChunkSize)
+                    int ChunkSize = 0)
 {
     std::uint8_t head[ShareFinder::MinInput];
     const std::size_t n = TakeBytes(in, head, sizeof head);
@@ -382,7 +440,7 @@ void EncodeParallel(TLZH& codec, Source& in, Sink& out, std::int32_t& Count, int
     if (n < sizeof head)
         Encode(codec, source, out, Count);
     else
-        EncodeShared(codec, source, out, Count, Threads, ChunkSize);
+        EncodeShared(codec, source, out, Count, Threads, ChunkSize > 0 ? ChunkSize : ChunkSizeFor(Threads));
 }
 
 } // namespace zarvo::lzh

@@ -108,12 +108,12 @@ ZARVO_LZH_INLINE std::int64_t Pick(bool c, std::int64_t a, std::int64_t b) noexc
 #endif
 }
 
-// Where a match tree's four tables lie. With Stride 0 each has a pointer of
-// its own. Otherwise they lie in one block: the left links, the parents
-// Stride entries on, the right links another Stride on, then the window's
-// bytes. Code that reaches all four then needs one register for them, which
-// leaves the walks more room; so the other three are worked out from the
-// left links at each use rather than kept.
+// Where a match tree's six tables lie. With Stride 0 each has a pointer of
+// its own. Otherwise they lie in one block, Stride entries apart: the left
+// links, the parents, the right links, the window's bytes, the lower and the
+// higher neighbours. Code that reaches them all then needs one register for
+// them, which leaves the walks more room; so the others are worked out from
+// the left links at each use rather than kept.
 template <std::ptrdiff_t Stride> struct TreeTables {
     std::uint8_t* window;
     std::int16_t* left;
@@ -146,6 +146,20 @@ template <std::ptrdiff_t Stride> struct TreeTables {
         else
             return reinterpret_cast<std::uint8_t*>(left + 3 * Stride);
     }
+    ZARVO_LZH_INLINE std::int16_t* Lowers() const noexcept
+    {
+        if constexpr (Stride == 0)
+            return lower;
+        else
+            return left + 4 * Stride;
+    }
+    ZARVO_LZH_INLINE std::int16_t* Highers() const noexcept
+    {
+        if constexpr (Stride == 0)
+            return higher;
+        else
+            return left + 5 * Stride;
+    }
 };
 
 // Slots is the number of positions the link tables index: the window's
@@ -164,7 +178,7 @@ public:
     static constexpr int Roots = Slots + 1;
     static constexpr int TableSize = Roots + 256;
 
-    // Lower and Higher hold TableSize entries each in every form.
+    // Lower and Higher hold TableSize entries each.
     BasicMatchTree(std::uint8_t* Window, std::int16_t* LeftChild, std::int16_t* TreeParent,
                    std::int16_t* RightChild, std::int16_t* Lower, std::int16_t* Higher) noexcept
         requires(Stride == 0)
@@ -172,10 +186,15 @@ public:
     {
     }
     // The tables of one block laid out as TreeTables describes.
-    BasicMatchTree(std::int16_t* Block, std::int16_t* Lower, std::int16_t* Higher) noexcept
+    // The tables of one block of BlockEntries laid out as TreeTables
+    // describes; the window's bytes must fit in Stride entries.
+    static constexpr std::ptrdiff_t BlockEntries = 6 * Stride;
+    explicit BasicMatchTree(std::int16_t* Block) noexcept
         requires(Stride != 0)
-        : at{reinterpret_cast<std::uint8_t*>(Block + 3 * Stride), Block, Block + Stride, Block + 2 * Stride, Lower, Higher}
+        : at{reinterpret_cast<std::uint8_t*>(Block + 3 * Stride), Block,           Block + Stride,
+             Block + 2 * Stride,                                  Block + 4 * Stride, Block + 5 * Stride}
     {
+        static_assert(Stride >= TableSize, "each table takes one stride");
     }
     BasicMatchTree(const Fields& f, std::int16_t* Lower, std::int16_t* Higher) noexcept
         requires(Stride == 0)
@@ -201,7 +220,7 @@ public:
     {
         std::int16_t* const right = at.Rights();
         std::int16_t* const parent = at.Parents();
-        for (int i = Roots; i < Roots + 256; ++i) right[i] = at.higher[i] = None;
+        for (int i = Roots; i < Roots + 256; ++i) right[i] = at.Highers()[i] = None;
         right[None] = None;
         for (int i = 0; i <= None; ++i) parent[i] = None;
     }
@@ -239,8 +258,8 @@ public:
         std::int16_t* const parent = at.Parents();
         const std::uint8_t* const w = at.Bytes();
         const std::int64_t last = (Pos - 1) & (Slots - 1);
-        const std::int64_t below = static_cast<std::uint16_t>(at.lower[last]);
-        const std::int64_t above = static_cast<std::uint16_t>(at.higher[last]);
+        const std::int64_t below = static_cast<std::uint16_t>(at.Lowers()[last]);
+        const std::int64_t above = static_cast<std::uint16_t>(at.Highers()[last]);
         const std::uint8_t first = w[Pos];
         const std::int64_t lo = (below + 1) & (Slots - 1);
         const std::int64_t hi = (above + 1) & (Slots - 1);
@@ -283,10 +302,10 @@ public:
         const bool both = (l != None) & (r != None);
         // p leaves the order; the largest node under l is its neighbour
         // below.
-        const std::int64_t lower = static_cast<std::uint16_t>(at.lower[p]);
-        const std::int64_t higher = static_cast<std::uint16_t>(at.higher[p]);
-        at.higher[lower] = static_cast<std::int16_t>(higher);
-        at.lower[higher] = static_cast<std::int16_t>(lower);
+        const std::int64_t lower = static_cast<std::uint16_t>(at.Lowers()[p]);
+        const std::int64_t higher = static_cast<std::uint16_t>(at.Highers()[p]);
+        at.Highers()[lower] = static_cast<std::int16_t>(higher);
+        at.Lowers()[higher] = static_cast<std::int16_t>(lower);
         std::int64_t q = Pick(both, lower, None);
         // When it lies below l, it leaves its place to its left subtree and
         // takes l as its left child.
@@ -314,12 +333,14 @@ private:
     // nothing changed, when the place lies farther in.
     template <bool Up, bool Down> ZARVO_LZH_INLINE bool Between(int Pos, std::int64_t lo, std::int64_t hi) noexcept
     {
-        constexpr int Tries = 4;
+        // Fewer rounds send too many places to the walk from the root; more
+        // cost more than the walks they spare.
+        constexpr int Tries = 6;
         const std::uint8_t* const w = at.Bytes();
         for (int tries = 0;; ++tries) {
             bool greater;
             if constexpr (Up) {
-                const std::int64_t x = static_cast<std::uint16_t>(at.higher[lo]);
+                const std::int64_t x = static_cast<std::uint16_t>(at.Highers()[lo]);
                 if (x == hi) break;
                 if (CompareStrings(w + Pos, w + x, greater) == MaxMatch) [[unlikely]]
                     return ReplaceNode(at, Pos, x), true;
@@ -330,7 +351,7 @@ private:
                 lo = x;
             }
             if constexpr (Down) {
-                const std::int64_t x = static_cast<std::uint16_t>(at.lower[hi]);
+                const std::int64_t x = static_cast<std::uint16_t>(at.Lowers()[hi]);
                 if (x == lo) break;
                 if (CompareStrings(w + Pos, w + x, greater) == MaxMatch) [[unlikely]]
                     return ReplaceNode(at, Pos, x), true;
@@ -473,8 +494,8 @@ private:
             if (next == None) {
                 SideOf(greater, at.Lefts(), at.Rights())[node] = static_cast<std::int16_t>(pos);
                 at.Parents()[pos] = static_cast<std::int16_t>(node);
-                const std::int64_t below = static_cast<std::uint16_t>(at.lower[node]);
-                const std::int64_t above = static_cast<std::uint16_t>(at.higher[node]);
+                const std::int64_t below = static_cast<std::uint16_t>(at.Lowers()[node]);
+                const std::int64_t above = static_cast<std::uint16_t>(at.Highers()[node]);
                 LinkBetween(at, pos, Pick(greater, node, below), Pick(greater, above, node));
                 return true;
             }
@@ -493,10 +514,10 @@ private:
     static ZARVO_LZH_INLINE void LinkBetween(const TreeTables<Stride>& at, std::int64_t Pos, std::int64_t lo,
                                              std::int64_t hi) noexcept
     {
-        at.higher[lo] = static_cast<std::int16_t>(Pos);
-        at.lower[hi] = static_cast<std::int16_t>(Pos);
-        at.lower[Pos] = static_cast<std::int16_t>(lo);
-        at.higher[Pos] = static_cast<std::int16_t>(hi);
+        at.Highers()[lo] = static_cast<std::int16_t>(Pos);
+        at.Lowers()[hi] = static_cast<std::int16_t>(Pos);
+        at.Lowers()[Pos] = static_cast<std::int16_t>(lo);
+        at.Highers()[Pos] = static_cast<std::int16_t>(hi);
     }
 
     // A string equal in all 60 bytes: the key takes node q's place, q
@@ -516,7 +537,7 @@ private:
         parent[qr] = static_cast<std::int16_t>(pos);
         SideOf(right[qp] == q, left, right)[qp] = static_cast<std::int16_t>(pos);
         parent[q] = None;
-        LinkBetween(at, pos, static_cast<std::uint16_t>(at.lower[q]), static_cast<std::uint16_t>(at.higher[q]));
+        LinkBetween(at, pos, static_cast<std::uint16_t>(at.Lowers()[q]), static_cast<std::uint16_t>(at.Highers()[q]));
     }
 
     TreeTables<Stride> at;

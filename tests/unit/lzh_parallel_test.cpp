@@ -114,7 +114,7 @@ TEST_P(LzhParallel, GivesTheSingleEncodersBytesForEveryThreadCount)
     const Bytes expected = Encode(input, &count, &single);
     for (const auto& [threads, chunk] : std::vector<std::tuple<int, int>>{
              {1, lzh::DefaultChunkSize}, {2, lzh::DefaultChunkSize}, {3, lzh::DefaultChunkSize}, {2, 64}, {4, 97},
-             {2, 4096}}) {
+             {2, 4096}, {8, 0}, {15, 97}}) {
         SCOPED_TRACE(std::to_string(threads) + " threads, chunks of " + std::to_string(chunk));
         std::int32_t n = -1, coded = -1;
         EXPECT_EQ(EncodeOn(input, threads, chunk, n, coded), expected);
