@@ -199,9 +199,20 @@ std::uint16_t TLZR::CompressBlock(const std::uint8_t* Source, std::uint8_t* Dest
         std::uint8_t* control = Dest + c;
         unsigned bits = 1; // the marker, shifted up once per item
         // Hashes of the positions from hashFirst on, made a chunk at a time.
+        // The probe reads ip's slot and tag at Base + 2 * ip, straight from
+        // ip, with no index to make from it first: that is two steps less
+        // in the chain from one position to the next (a base for each array,
+        // or the two loads share a third step). The bases are integers as
+        // they point into no object (an array's address less twice the
+        // address of hashFirst's byte).
         constexpr unsigned HashChunk = 1024;
         std::uint16_t slots[HashChunk];
         std::uint16_t tags[HashChunk];
+        std::uintptr_t slotsBase = 0;
+        std::uintptr_t tagsBase = 0;
+        const auto hashAt = [&](std::uintptr_t Base) {
+            return *reinterpret_cast<const std::uint16_t*>(Base + 2 * std::uintptr_t(ip));
+        };
         unsigned hashFirst = 0;
         unsigned hashLast = 0;
         // Hashes for the positions from at to at + Ahead. Those already
@@ -217,6 +228,8 @@ std::uint16_t TLZR::CompressBlock(const std::uint8_t* Source, std::uint8_t* Dest
                 hashFirst = at;
                 hashLast = std::min(at + HashChunk, n - MaxMatch + 1);
                 HashRange(Source, at + kept, hashLast, generation, slots + kept, tags + kept);
+                slotsBase = std::uintptr_t(slots) - 2 * std::uintptr_t(Source + at);
+                tagsBase = std::uintptr_t(tags) - 2 * std::uintptr_t(Source + at);
             }
         };
         // ip[0..15] all equal: a run of 16 or more. A wide test, not a byte
@@ -238,7 +251,7 @@ std::uint16_t TLZR::CompressBlock(const std::uint8_t* Source, std::uint8_t* Dest
         // are left, so the compare is the wide one.
         const auto literalOrCopy = [&] {
             const unsigned at = unsigned(ip - Source);
-            const unsigned distance = ProbeTagged(table, slots[at - hashFirst], tags[at - hashFirst], at);
+            const unsigned distance = ProbeTagged(table, hashAt(slotsBase), hashAt(tagsBase), at);
             if (distance <= MaxDistance) {
                 // The first three bytes are known to match.
                 const unsigned len = CommonLength(ip, ip - distance, MaxMatch);
