@@ -317,8 +317,9 @@ public:
         left[Pick(below, q, None)] = static_cast<std::int16_t>(l);
         parent[Pick(below, l, None)] = static_cast<std::int16_t>(q);
         // With two children it takes r as its right child; with one child
-        // or none, that child (or None) takes p's place.
-        right[Pick(both, q, None)] = static_cast<std::int16_t>(Pick(both, r, None));
+        // or none, that child (or None) takes p's place (q is None then, so
+        // the first store goes to the spare entry).
+        right[q] = static_cast<std::int16_t>(Pick(both, r, None));
         parent[Pick(both, r, None)] = static_cast<std::int16_t>(q);
         q = Pick(both, q, l ^ ((l ^ r) & -std::int64_t{l == None}));
         parent[q] = static_cast<std::int16_t>(pp);
