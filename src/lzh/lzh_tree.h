@@ -139,6 +139,16 @@ template <std::ptrdiff_t Stride> struct TreeTables {
         else
             return left + 2 * Stride;
     }
+    // The link table of one side, as SideOf picks it; in one block the
+    // right links lie a fixed distance above the left ones, so the pick is
+    // a multiple of the side added to an index.
+    ZARVO_LZH_INLINE std::int16_t* Side(bool Right) const noexcept
+    {
+        if constexpr (Stride == 0)
+            return SideOf(Right, left, right);
+        else
+            return left + 2 * Stride * std::ptrdiff_t{Right};
+    }
     ZARVO_LZH_INLINE std::uint8_t* Bytes() const noexcept
     {
         if constexpr (Stride == 0)
@@ -323,7 +333,7 @@ public:
         parent[Pick(both, r, None)] = static_cast<std::int16_t>(q);
         q = Pick(both, q, l ^ ((l ^ r) & -std::int64_t{l == None}));
         parent[q] = static_cast<std::int16_t>(pp);
-        SideOf(right[pp] == p, left, right)[pp] = static_cast<std::int16_t>(q);
+        at.Side(right[pp] == p)[pp] = static_cast<std::int16_t>(q);
         parent[p] = None;
     }
 
@@ -371,7 +381,7 @@ private:
         right[Pos] = None;
         const bool toRight = right[lo] == None;
         const std::int64_t under = Pick(toRight, lo, hi);
-        SideOf(toRight, left, right)[under] = static_cast<std::int16_t>(Pos);
+        at.Side(toRight)[under] = static_cast<std::int16_t>(Pos);
         at.Parents()[Pos] = static_cast<std::int16_t>(under);
         LinkBetween(at, Pos, lo, hi);
         return true;
@@ -493,7 +503,7 @@ private:
                 return true;
             }
             if (next == None) {
-                SideOf(greater, at.Lefts(), at.Rights())[node] = static_cast<std::int16_t>(pos);
+                at.Side(greater)[node] = static_cast<std::int16_t>(pos);
                 at.Parents()[pos] = static_cast<std::int16_t>(node);
                 const std::int64_t below = static_cast<std::uint16_t>(at.Lowers()[node]);
                 const std::int64_t above = static_cast<std::uint16_t>(at.Highers()[node]);
@@ -536,7 +546,7 @@ private:
         right[pos] = static_cast<std::int16_t>(qr);
         parent[ql] = static_cast<std::int16_t>(pos);
         parent[qr] = static_cast<std::int16_t>(pos);
-        SideOf(right[qp] == q, left, right)[qp] = static_cast<std::int16_t>(pos);
+        at.Side(right[qp] == q)[qp] = static_cast<std::int16_t>(pos);
         parent[q] = None;
         LinkBetween(at, pos, static_cast<std::uint16_t>(at.Lowers()[q]), static_cast<std::uint16_t>(at.Highers()[q]));
     }
