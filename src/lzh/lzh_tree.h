@@ -485,8 +485,10 @@ private:
             int i = 0;
             std::uint32_t shorter = 0; // the match's length less one, << 12
             if (keyWord == nodeWord) [[unlikely]] {
+                // The link is read again from its side, so that l and r
+                // need not outlive the pick above.
                 i = CompareStrings(at.Bytes() + pos, at.Bytes() + node, greater);
-                next = l ^ ((l ^ r) & -std::int64_t{greater});
+                next = static_cast<std::uint16_t>(at.Side(greater)[node]);
                 shorter = std::uint32_t(i - 1) << 12;
             } else if constexpr (Match) {
                 shorter = std::uint32_t(std::countl_zero(keyWord ^ nodeWord) & ~7) << 9;
