@@ -1,4 +1,6 @@
 // The component in stream mode, memory to memory: what the window pays.
+#include "Paired.h"
+
 #include "component/LZRW1.h"
 
 #include <zarvopak/zarvopak.h>
@@ -103,6 +105,24 @@ void BM_UnpackChecksum(benchmark::State& state)
                    (state.range(1) ? ", checksum verified" : ", checksum skipped"));
 }
 
+// The Fast pair of BM_UnpackChecksum timed in pairs (see Paired.h).
+void BM_UnpackChecksumPaired(benchmark::State& state)
+{
+    zarvo::TMemoryStream in = Packed(zarvo::TCompressMode::Fast, true);
+    zarvo::TMemoryStream out;
+    out.SetSize(static_cast<std::int64_t>(Sample().size()));
+    zarvo::Tlzrw1 c(nullptr);
+    c.SetVisible(false);
+    auto unpack = [&](bool verify) {
+        c.SetVerifyChecksum(verify);
+        in.Seek(0, zarvo::TSeekOrigin::soBeginning);
+        out.Seek(0, zarvo::TSeekOrigin::soBeginning);
+        c.SetStreams(&in, &out);
+        benchmark::DoNotOptimize(c.Decompress());
+    };
+    zarvo::bench::TimePaired(state, [&] { unpack(false); }, [&] { unpack(true); });
+}
+
 // The same in file mode, file to file in $TMPDIR, as `zarvopak unpack` runs
 // it: the writes into the page cache take their share of the time too.
 void BM_UnpackChecksumFile(benchmark::State& state)
@@ -181,6 +201,7 @@ BENCHMARK(BM_ComponentCompressThreads)->Arg(1)->Arg(2)->Unit(benchmark::kMillise
 BENCHMARK(BM_ComponentCompress)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComponentDecompress)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnpackChecksum)->Args({1, 0})->Args({1, 1})->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnpackChecksumPaired)->Iterations(300)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_UnpackChecksumFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneCallPack)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneCallUnpack)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);

@@ -13,8 +13,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 2)
         return 0;
-    const std::size_t inChunk = 1 + data[0] % 64;
-    const std::size_t outChunk = 1 + data[1] % 97;
+    // Small chunks, or (top bit set) ones large enough for the LZH decoder's
+    // fast loop, which hands over to the byte-at-a-time one near their ends.
+    auto pick = [](unsigned b, std::size_t small, std::size_t large) {
+        return b < 128 ? 1 + b % small : large + (std::size_t(b & 15) << (b >> 4 & 7));
+    };
+    const std::size_t inChunk = pick(data[0], 64, 32);
+    const std::size_t outChunk = pick(data[1], 97, 120);
     const std::uint8_t* packed = data + 2;
     const std::size_t n = size - 2;
 
@@ -52,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool oneOk = !zarvopak_is_error(one);
     if (streamOk != oneOk)
         std::abort();
-    if (oneOk && (streamed.size() != one || std::memcmp(streamed.data(), whole.data(), one) != 0))
+    // An empty content leaves both buffers without storage: nothing to compare.
+    if (oneOk && (streamed.size() != one || (one > 0 && std::memcmp(streamed.data(), whole.data(), one) != 0)))
         std::abort();
     return 0;
 }

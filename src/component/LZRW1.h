@@ -163,7 +163,6 @@ protected:
     // Writes the item whose packed block of FOutCount bytes stands at item + 2.
     void WritePackedItem(const std::uint8_t* item);
     void LzrwDecompress();
-    void LzrwDecompressParallel(std::int32_t size, core::TFastPayload& payload);
     // Writes the FOutCount bytes of an expanded block that the payload accepted.
     void WriteExpandedBlock(const std::uint8_t* block);
     // Raises the core's error, if any, with its message.

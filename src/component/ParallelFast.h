@@ -1,8 +1,9 @@
 // Internal to the component: what its Fast paths share. The blocks in
-// flight when several threads pack or expand them go through the core's
-// pipeline (core/BlockPipeline.h): only the caller's thread reads, writes and
-// touches the component; it reads blocks into slots ahead of the writer and
-// writes the finished slots back in stream order.
+// flight when several threads pack them go through the core's pipeline
+// (core/BlockPipeline.h), as the items unpacked do (core/FastChannel.h):
+// only the caller's thread reads, writes and touches the component; it reads
+// blocks into slots ahead of the writer and writes the finished slots back
+// in stream order.
 #pragma once
 
 #include "component/LZRW1.h"

@@ -110,7 +110,7 @@ TError PackFast(std::span<const std::uint8_t> src, TOutput& out, int level, int 
 // The checks and their order are those of the component, so a damaged
 // stream fails with the same message.
 TError UnpackFastSerial(std::span<const std::uint8_t> src, std::size_t& at, std::int32_t size, TOutput& out,
-                        std::uint8_t* scratch)
+                        std::uint8_t* scratch, TContentHash* hash)
 {
     std::int64_t produced = 0;
     std::uint32_t count = BlockSize;
@@ -129,6 +129,10 @@ TError UnpackFastSerial(std::span<const std::uint8_t> src, std::size_t& at, std:
         count = TLZR::DecompressBlock(item, to ? to : scratch, static_cast<std::uint16_t>(length), damaged);
         if (const TError error = CheckExpandedItem(damaged, produced, count, size); error != TError::None)
             return error;
+        // Hashed while the block is still in the cache: one pass over the
+        // whole output afterwards would read it back from memory.
+        if (hash)
+            hash->Update(to ? to : scratch, count);
         if (to)
             out.Commit(count);
         else if (!out.Write(scratch, count))
@@ -138,8 +142,35 @@ TError UnpackFastSerial(std::span<const std::uint8_t> src, std::size_t& at, std:
     return produced == size ? TError::None : TError::LzrwMismatch;
 }
 
-TError UnpackFast(std::span<const std::uint8_t> src, std::size_t& at, std::int32_t size, TOutput& out,
-                  int threads)
+// Where the Fast payload at src[at..) of a stream of `size` ends: behind
+// the size / 32768 + 1 items a sound stream holds, when their length fields
+// chain that far; SIZE_MAX when they do not (the stream cannot decode then).
+// `starts`, when given, gets where each item begins.
+std::size_t FastPayloadEnd(std::span<const std::uint8_t> src, std::size_t at, std::int32_t size,
+                           std::vector<std::size_t>* starts)
+{
+    if (size < 0)
+        return SIZE_MAX;
+    const std::size_t items = static_cast<std::size_t>(size / BlockSize) + 1;
+    if (starts)
+        starts->reserve(items);
+    for (std::size_t i = 0; i < items; ++i) {
+        if (src.size() - at < 2)
+            return SIZE_MAX;
+        const auto length = static_cast<std::size_t>(FastItemLength(src.data() + at));
+        if (!FastItemLengthSound(static_cast<std::int32_t>(length)) || src.size() - at - 2 < length)
+            return SIZE_MAX;
+        if (starts)
+            starts->push_back(at);
+        at += 2 + length;
+    }
+    return at;
+}
+
+// `hash` is fed the stream's data as it is decoded when a trailer stands
+// behind the payload to check it against; `hashed` tells whether it was.
+TError UnpackFast(std::span<const std::uint8_t> src, std::size_t& at, std::int32_t size, TOutput& out, int threads,
+                  TContentHash& streamHash, bool& hashed)
 {
     TBuffer scratch;
     if (!scratch.get())
@@ -150,55 +181,60 @@ TError UnpackFast(std::span<const std::uint8_t> src, std::size_t& at, std::int32
         TOutput& out;
         ~TUnlimit() { out.Limit(SIZE_MAX); }
     } unlimit{out};
-    // The payload's items located first: a sound stream holds size / 32768 + 1
-    // of them. Anything odd, or no room for the whole size at once, and the
-    // stream goes the serial way, which reports it as the component would.
-    const std::size_t items = static_cast<std::size_t>(size / BlockSize) + 1;
+    // The payload's items located first. Anything odd, or no room for the
+    // whole size at once, and the stream goes the serial way, which reports
+    // it as the component would.
     std::vector<std::size_t> starts;
-    std::size_t pos = at;
-    if (threads > 1 && size >= 0) {
-        starts.reserve(items);
-        while (starts.size() < items && src.size() - pos >= 2) {
-            const auto length = static_cast<std::size_t>(FastItemLength(src.data() + pos));
-            if (!FastItemLengthSound(static_cast<std::int32_t>(length)) || src.size() - pos - 2 < length)
-                break;
-            starts.push_back(pos);
-            pos += 2 + length;
-        }
-    }
-    std::uint8_t* whole = starts.size() == items ? out.Room(static_cast<std::size_t>(size)) : nullptr;
+    const std::size_t end = FastPayloadEnd(src, at, size, threads > 1 ? &starts : nullptr);
+    std::uint64_t expected = 0;
+    hashed = end != SIZE_MAX && ParseAfterPayload(src.subspan(end, std::min(TrailerSize, src.size() - end)),
+                                                  expected) == TAfterPayload::Trailer;
+    TContentHash* const hash = hashed ? &streamHash : nullptr;
+    if (hash)
+        hash->Reset();
+    std::uint8_t* whole = threads > 1 && end != SIZE_MAX ? out.Room(static_cast<std::size_t>(size)) : nullptr;
     if (!whole)
-        return UnpackFastSerial(src, at, size, out, scratch.get());
+        return UnpackFastSerial(src, at, size, out, scratch.get(), hash);
 
+    // Every item but the last fills its own 32 KB of the output; the last
+    // may write past the size, so it goes to scratch. This thread takes the
+    // blocks in order as they are done, and hashes each while the workers
+    // expand the ones behind it.
+    const std::size_t items = starts.size();
     struct TItem {
         std::uint16_t count = 0;
         bool damaged = false;
+        std::atomic<bool> done{false};
     };
-    std::vector<TItem> result(items);
+    std::unique_ptr<TItem[]> result(new TItem[items]);
+    auto blockAt = [&](std::size_t i) { return i + 1 < items ? whole + i * BlockSize : scratch.get(); };
+    bool sound = true;
     {
         TWorkerPool pool(threads - 1);
-        std::atomic<std::size_t> done{0};
         for (std::size_t i = 0; i < items; ++i) {
             pool.Submit([&, i](int) {
                 const std::size_t s = starts[i];
                 const auto length = static_cast<std::uint16_t>(FastItemLength(src.data() + s));
-                // Every item but the last fills its own 32 KB of the output;
-                // the last may write past the size, so it goes to scratch.
-                std::uint8_t* to = i + 1 < items ? whole + i * BlockSize : scratch.get();
-                result[i].count = TLZR::DecompressBlock(src.data() + s + 2, to, length, result[i].damaged);
-                done.fetch_add(1, std::memory_order_release);
+                result[i].count = TLZR::DecompressBlock(src.data() + s + 2, blockAt(i), length, result[i].damaged);
+                result[i].done.store(true, std::memory_order_release);
             });
         }
-        pool.HelpUntil([&] { return done.load(std::memory_order_acquire) == items; });
+        // Stopping at the first unsound block drops the jobs behind it.
+        for (std::size_t i = 0; i < items && sound; ++i) {
+            pool.HelpUntil([&] { return result[i].done.load(std::memory_order_acquire); });
+            sound = !result[i].damaged && result[i].count == (i + 1 < items ? BlockSize : size % BlockSize);
+            if (sound && hash)
+                hash->Update(blockAt(i), result[i].count);
+        }
     }
-    bool sound = true;
-    for (std::size_t i = 0; i < items && sound; ++i)
-        sound = !result[i].damaged && result[i].count == (i + 1 < items ? BlockSize : size % BlockSize);
-    if (!sound)
-        return UnpackFastSerial(src, at, size, out, scratch.get());
+    if (!sound) {
+        if (hash)
+            hash->Reset();
+        return UnpackFastSerial(src, at, size, out, scratch.get(), hash);
+    }
     std::memcpy(whole + (items - 1) * BlockSize, scratch.get(), static_cast<std::size_t>(size % BlockSize));
     out.Commit(static_cast<std::size_t>(size));
-    at = pos;
+    at = end;
     return TError::None;
 }
 
@@ -247,9 +283,12 @@ TError UnpackGood(std::span<const std::uint8_t> src, std::size_t& at, std::int32
     return TError::None;
 }
 
-// One whole stream from src[at..).
-TError UnpackOne(std::span<const std::uint8_t> src, std::size_t& at, TOutput& out, const TUnpackParams& params)
+// One whole stream from src[at..); `hashed` tells whether `hash` holds its
+// data's hash.
+TError UnpackOne(std::span<const std::uint8_t> src, std::size_t& at, TOutput& out, const TUnpackParams& params,
+                 TContentHash& hash, bool& hashed)
 {
+    hashed = false;
     if (src.size() - at < 4)
         return TError::Truncated;
     const std::uint32_t magic = GetLE32(src.data() + at);
@@ -265,7 +304,7 @@ TError UnpackOne(std::span<const std::uint8_t> src, std::size_t& at, TOutput& ou
         out.Expect(std::min<std::size_t>(static_cast<std::size_t>(size), left > SIZE_MAX / ratio ? SIZE_MAX : left * ratio));
     const TCompressMode mode = magic == MagicLzrw ? TCompressMode::Fast : TCompressMode::Good;
     const int threads = params.Policy.ThreadsFor(TJob::Unpack, mode, 1, size, params.Threads);
-    return magic == MagicLzrw ? UnpackFast(src, at, size, out, threads) : UnpackGood(src, at, size, out);
+    return magic == MagicLzrw ? UnpackFast(src, at, size, out, threads, hash, hashed) : UnpackGood(src, at, size, out);
 }
 
 TResult PackTo(std::span<const std::uint8_t> src, TOutput& out, const TPackParams& params) noexcept
@@ -302,15 +341,20 @@ TResult PackTo(std::span<const std::uint8_t> src, TOutput& out, const TPackParam
     return {out.Used(), TError::None};
 }
 
-// What follows a stream's payload at `at`; `at` moves past its trailer.
+// What follows a stream's payload at `at`, its trailer checked against the
+// stream's data (or the hash of it `streamed` holds); `at` moves past the
+// trailer.
 TError AfterPayload(std::span<const std::uint8_t> src, std::size_t& at, std::size_t start, std::uint32_t magic,
-                    std::span<const std::uint8_t> data, bool join, bool& more, bool& verified)
+                    std::span<const std::uint8_t> data, const TContentHash* streamed, bool join, bool& more,
+                    bool& verified)
 {
     struct TMemoryTail final : TPayloadTail {
         std::span<const std::uint8_t> src, data;
+        const TContentHash* streamed;
         std::size_t at;
-        TMemoryTail(std::span<const std::uint8_t> src, std::span<const std::uint8_t> data, std::size_t at)
-            : src(src), data(data), at(at)
+        TMemoryTail(std::span<const std::uint8_t> src, std::span<const std::uint8_t> data,
+                    const TContentHash* streamed, std::size_t at)
+            : src(src), data(data), streamed(streamed), at(at)
         {
         }
         std::size_t Read(std::uint8_t* to, std::size_t n) override
@@ -324,10 +368,10 @@ TError AfterPayload(std::span<const std::uint8_t> src, std::size_t& at, std::siz
         const std::uint8_t* Last() override { return src.data() + at - TrailerSize; }
         bool Digest(std::uint64_t& hash) override
         {
-            hash = ContentHash(data);
+            hash = streamed ? streamed->Digest() : ContentHash(data);
             return true;
         }
-    } tail{src, data, at};
+    } tail{src, data, streamed, at};
     TPayloadEnd end;
     const TError error = ReadPayloadEnd(tail, magic, at - start, join, end);
     if (end.Trailer)
@@ -342,16 +386,18 @@ TResult UnpackTo(std::span<const std::uint8_t> src, TOutput& out, const TUnpackP
     std::size_t at = 0;
     std::int32_t streams = 0, verifiedStreams = 0;
     try {
+        TContentHash hash;
         bool more = true;
         while (more) {
             const std::size_t start = at;
             const std::size_t first = out.Used();
-            TError error = UnpackOne(src, at, out, params);
+            bool hashed = false;
+            TError error = UnpackOne(src, at, out, params, hash, hashed);
             bool verified = false;
             if (error == TError::None) {
                 const std::span<const std::uint8_t> data(out.Data() + first, out.Used() - first);
-                error = AfterPayload(src, at, start, GetLE32(src.data() + start), data, params.Concatenated, more,
-                                     verified);
+                error = AfterPayload(src, at, start, GetLE32(src.data() + start), data, hashed ? &hash : nullptr,
+                                     params.Concatenated, more, verified);
             }
             if (error != TError::None)
                 return {out.Used(), error, at, streams, verifiedStreams};

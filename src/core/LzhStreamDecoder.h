@@ -1,22 +1,26 @@
 // The LZH decoder as a state that can stop anywhere: between any two input
 // bytes and any two output bytes. It reads the same stream as lzh::Decode,
-// with the same model, but fetches a byte only when the symbol it is
-// reading needs its bits, so it never reads past the stream's last byte and
-// knows exactly where the stream ended.
+// with the same model, but near the ends of its buffers fetches a byte only
+// when the symbol it is reading needs its bits, so it never reads past the
+// stream's last byte and knows exactly where the stream ended.
 //
-// A symbol's code is walked on the bits at hand without touching the
+// There a symbol's code is walked on the bits at hand without touching the
 // model; only a whole symbol (with its distance) is taken and counted. A
 // code is at most 23 bits and a distance 14, so 64 bits of look-ahead hold
-// any symbol.
+// any symbol. Away from the ends, where the input holds the bytes of an item
+// and its refill and the output has room for the longest match, it runs
+// lzh::Decode's own loop over the same model and history.
 #pragma once
 
 #include "core/Core.h"
+#include "lzh/lzh_decode.h"
 #include "lzh/lzh_model.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <optional>
+#include <new>
 
 namespace zarvo::core {
 
@@ -25,14 +29,23 @@ public:
     // Takes the codec's tables; raises ElzhException when they cannot be had.
     void Start(std::int32_t size)
     {
-        model.reset();
+        space.reset();
         run.reset();
         run = std::make_unique<lzh::Run>(codec);
-        model.emplace(*run);
-        model->ResetModel();
-        window = run->Window();
-        std::memset(window, ' ', lzh::FirstCodePos);
-        r = lzh::FirstCodePos;
+        space.reset(new (std::nothrow) lzh::detail::DecodeSpace(*run));
+        if (!space)
+            throw ElzhException("LZH : Cannot get memory for dictionary tables");
+        space->model.ResetModel();
+        space->top.Build();
+        stale = false;
+        // The window as it stands before the first byte, laid out flat as
+        // lzh::Decode has it: the ring's last 60 positions (never set, so 0),
+        // then its 4036 spaces.
+        std::uint8_t* const history = space->history;
+        std::memset(history, 0, lzh::WindowSize - lzh::FirstCodePos);
+        std::memset(history + (lzh::WindowSize - lzh::FirstCodePos), ' ', lzh::FirstCodePos);
+        o = history + lzh::WindowSize;
+        pieceEnd = o + lzh::detail::DecodeSpace::Piece;
         left = size < 0 ? 0 : size;
         mismatch = size < 0;
         // The encoder writes one symbol even for no input, which the
@@ -40,12 +53,13 @@ public:
         skip = size == 0;
         bits = 0;
         count = 0;
+        copyBack = 0;
         copyLeft = 0;
     }
 
     void Stop() noexcept
     {
-        model.reset();
+        space.reset();
         run.reset();
     }
 
@@ -53,46 +67,56 @@ public:
     // once the whole size is out; Error() tells of a stream that gives more.
     bool Step(const std::uint8_t*& in, const std::uint8_t* inEnd, std::uint8_t*& out, std::uint8_t* outEnd) noexcept
     {
+        lzh::HuffModel& model = space->model;
+        // Once a run has ended, the buffers only shrink: no other can start.
+        bool runnable = true;
         for (;;) {
             while (copyLeft > 0) {
                 if (out == outEnd)
                     return false;
-                const std::uint8_t v = window[copyPos];
-                copyPos = (copyPos + 1) & lzh::WindowMask;
-                *out++ = v;
-                window[r] = v;
-                r = (r + 1) & lzh::WindowMask;
+                Put(o[-copyBack], out);
                 --copyLeft;
             }
             if (left == 0 && !skip)
                 return !mismatch;
+            if (runnable) {
+                if (inEnd - in < FastInput || outEnd - out < FastRoom || left < FastRoom) {
+                    runnable = false;
+                } else if (count < 64 && !skip) {
+                    Run(in, inEnd, out, outEnd);
+                    runnable = false;
+                    continue;
+                }
+            }
+            // An item writes at most MaxMatch bytes, which the history has
+            // room for past the piece.
+            if (o >= pieceEnd)
+                Slide();
             while (count <= 56 && in != inEnd) {
                 bits |= std::uint64_t{*in++} << (56 - count);
                 count += 8;
             }
-            int c = model->ChildOf(lzh::RootSlot);
+            int c = model.ChildOf(lzh::RootSlot);
             int used = 0;
             while (c < lzh::LeafBase) {
                 if (used == count)
                     return false; // wants input
-                c = model->ChildOf(c + static_cast<int>((bits >> (63 - used)) & 1));
+                c = model.ChildOf(c + static_cast<int>((bits >> (63 - used)) & 1));
                 ++used;
             }
             const int symbol = c - lzh::LeafBase;
             if (symbol < 256) {
                 if (skip) {
                     Take(used);
-                    model->UpdateModel(symbol);
+                    Count(symbol);
                     skip = false;
                     continue;
                 }
                 if (out == outEnd)
                     return false;
                 Take(used);
-                model->UpdateModel(symbol);
-                *out++ = static_cast<std::uint8_t>(symbol);
-                window[r] = static_cast<std::uint8_t>(symbol);
-                r = (r + 1) & lzh::WindowMask;
+                Count(symbol);
+                Put(static_cast<std::uint8_t>(symbol), out);
                 --left;
                 continue;
             }
@@ -108,10 +132,10 @@ public:
                 b = ((b << 1) | static_cast<int>((after >> (63 - k)) & 1)) & 0xFFFF;
             const int dist = (u << 6) | (b & 63);
             Take(used + 8 + extra);
-            model->UpdateModel(symbol);
+            Count(symbol);
             const int length = skip ? 0 : symbol - 253;
             skip = false;
-            copyPos = (r - dist - 1) & lzh::WindowMask;
+            copyBack = dist + 1;
             copyLeft = length;
             if (length > left) {
                 // A sound stream never decodes past its size.
@@ -138,23 +162,95 @@ public:
     }
 
 private:
+    // lzh::Decode's loop runs while the input holds 8 bytes for the refill
+    // and the output room for the longest match; below these it would hand
+    // back too soon to make up for the tables it builds again after the
+    // symbols the walk counted.
+    static constexpr std::ptrdiff_t FastInput = 32;
+    static constexpr std::ptrdiff_t FastRoom = 2 * lzh::MaxMatch;
+
     void Take(int n) noexcept
     {
         bits <<= n;
         count -= n;
     }
 
+    // The walk counts a symbol without the table over the top of the tree,
+    // which is built again before the loop that reads it runs.
+    void Count(int symbol) noexcept
+    {
+        space->model.UpdateModel(symbol);
+        stale = true;
+    }
+
+    // One byte out, and into the history.
+    void Put(std::uint8_t v, std::uint8_t*& out) noexcept
+    {
+        *out++ = v;
+        *o++ = v;
+    }
+
+    // Keeps the window's worth of history behind o, at the start.
+    void Slide() noexcept
+    {
+        std::memmove(space->history, o - lzh::WindowSize, lzh::WindowSize);
+        o = space->history + lzh::WindowSize;
+    }
+
+    // Whole items by lzh::Decode's loop into the history, then out, while
+    // the input holds a refill's worth and the output room for the longest
+    // match. Every item that starts below oEnd ends within the room, so none
+    // is left half copied, and none decodes past the size.
+    void Run(const std::uint8_t*& in, const std::uint8_t* inEnd, std::uint8_t*& out, std::uint8_t* outEnd) noexcept
+    {
+        if (stale) {
+            space->top.Build();
+            stale = false;
+        }
+        const std::uint8_t* const ipLast = inEnd - 8;
+        const std::int16_t* const child = run->HuffChild();
+        lzh::detail::ItemState t{bits, count, in, o};
+        for (;;) {
+            if (pieceEnd - t.o < FastRoom) {
+                o = t.o;
+                Slide();
+                t.o = o;
+            }
+            const std::int64_t room = std::min<std::int64_t>({left, outEnd - out, pieceEnd - t.o});
+            if (room < lzh::MaxMatch || t.ip > ipLast)
+                break;
+            std::uint8_t* const oFirst = t.o;
+            std::uint8_t* const oEnd = t.o + (room - (lzh::MaxMatch - 1));
+            do {
+                const int late = lzh::detail::DecodeRun(*space, child, t, ipLast, oEnd);
+                if (late != 0)
+                    lzh::detail::Settle(*space, late);
+            } while (t.o < oEnd && t.ip <= ipLast);
+            const std::size_t n = static_cast<std::size_t>(t.o - oFirst);
+            std::memcpy(out, oFirst, n);
+            out += n;
+            left -= static_cast<std::int64_t>(n);
+        }
+        o = t.o;
+        in = t.ip;
+        count = t.count;
+        // The loop leaves the next bits of the input below the count; the
+        // walk wants zeros there.
+        bits = t.bits & ~(~std::uint64_t{0} >> count);
+    }
+
     TLZH codec;
     std::unique_ptr<lzh::Run> run;
-    std::optional<lzh::HuffModel> model;
-    std::uint8_t* window = nullptr;
-    int r = 0;
+    std::unique_ptr<lzh::detail::DecodeSpace> space;
+    bool stale = false;         // the model moved on without the table
+    std::uint8_t* o = nullptr;  // where the next byte goes in the history
+    std::uint8_t* pieceEnd = nullptr;
     std::int64_t left = 0;
     bool mismatch = false;
     bool skip = false;
     std::uint64_t bits = 0; // fetched, not taken, left-aligned
     int count = 0;          // how many of them
-    int copyPos = 0;
+    int copyBack = 0;       // how far back the pending copy reads
     int copyLeft = 0;
 };
 

@@ -14,6 +14,7 @@ namespace zarvo {
 #if defined(ZARVO_XXH3_AVX2)
 namespace detail {
 void Xxh3UpdateAvx2(void* state, const void* data, std::size_t size) noexcept;
+std::uint64_t Xxh3Avx2(const void* data, std::size_t size) noexcept;
 }
 #endif
 
@@ -64,6 +65,10 @@ std::uint64_t TContentHash::Digest() const noexcept
 
 std::uint64_t ContentHash(std::span<const std::uint8_t> data) noexcept
 {
+#if defined(ZARVO_XXH3_AVX2)
+    if (HaveAvx2)
+        return detail::Xxh3Avx2(data.data(), data.size());
+#endif
     return XXH3_64bits(data.data(), data.size());
 }
 

@@ -298,6 +298,141 @@ struct DecodeSpace {
     std::uint8_t history[WindowSize + Piece + Slack];
 };
 
+// What changes from one item to the next. The bits are fetched and not yet
+// taken, left-aligned; past the count they are zero or the stream's next bits.
+struct ItemState {
+    std::uint64_t bits;
+    int count;
+    const std::uint8_t* ip; // the next byte lent
+    std::uint8_t* o;        // where the next byte goes
+};
+
+// The model's update where the count of an item stopped (see
+// TopLevels::CountUp; Rebuild + symbol when the root has reached the
+// limit), and the table patched after it. Kept out of line: the loops
+// around it hold their state in registers better without it.
+inline constexpr int Rebuild = 1 << 16;
+[[gnu::noinline]] inline void Settle(DecodeSpace& space, int late) noexcept
+{
+    if (late >= Rebuild) {
+        space.model.UpdateModel(late - Rebuild);
+        space.top.Build();
+        return;
+    }
+    const int moved = space.top.Settle(space.model, late, space.moved);
+    if (moved < 0) {
+        space.top.Build();
+        return;
+    }
+    for (int i = 0; i < moved; ++i) space.top.Patch(space.moved[i]);
+}
+
+// One item, from its code to its bytes, from state t, into the history: with
+// Fast, the bits at hand hold the whole item, so need(w), which must bring at
+// least w bits to hand, is never called; else it fetches as the
+// bit-at-a-time reader would, and gaveUp() may end the item before it
+// writes. Returns the bytes written, or 0 when it gave up instead; late is
+// what Settle must do before the next item.
+template <bool Fast, class Need, class GaveUp>
+ZARVO_LZH_INLINE int DecodeItem(DecodeSpace& space, const std::int16_t* child, ItemState& t, int& late, Need&& need,
+                                GaveUp&& gaveUp)
+{
+    const TopLevels& table = space.top;
+    const std::uint16_t* const weight = space.weight;
+    // need: at least w bits at hand, fetched a byte at a time as that reader
+    // does. Taking w bits one at a time, it fetches until it holds w + 8 of
+    // them before the last one; nothing else happens in between, so the
+    // bytes may as well all come before the first.
+    auto needs = [&](int w) ZARVO_LZH_INLINE_LAMBDA {
+        if constexpr (!Fast) need(w);
+    };
+    const unsigned prefix = static_cast<unsigned>(t.bits >> (64 - TopLevels::TableBits));
+    const std::uint32_t e = table[prefix];
+    const int taken = static_cast<int>(e >> 16);
+    needs(taken + 8);
+    t.bits <<= taken;
+    t.count -= taken;
+    int c = static_cast<int>(e & 0xFFFF);
+    int nDeep = 0;
+    if (c < LeafBase) [[unlikely]] {
+        c = child[c];
+        for (;;) {
+            needs(9);
+            const int slot = c + static_cast<int>(t.bits >> 63);
+            t.bits <<= 1;
+            --t.count;
+            space.deep[nDeep++] = static_cast<std::int16_t>(slot);
+            c = child[slot];
+            if (c >= LeafBase) break;
+        }
+    }
+    const int symbol = c - LeafBase;
+    late = weight[RootSlot] == WeightLimit ? Rebuild + symbol : space.top.CountUp(prefix, space.deep, nDeep);
+    // A literal and a short match take the same road, without a branch
+    // between them: the next bits are read as a distance either way and
+    // taken (and fetched) only for a match, and two words are stored,
+    // the literal's byte or the match's first 16 bytes.
+    const bool match = symbol >= 256;
+    const int matchMask = -static_cast<int>(match);
+    needs(9 & matchMask);
+    const unsigned d = detail::DistanceStep[t.bits >> 56];
+    const int distBits = static_cast<int>(d & 15) & matchMask;
+    needs((distBits + 8) & matchMask);
+    const int dist = static_cast<int>(d >> 4) | static_cast<int>((t.bits >> (64 - (d & 15))) & 63);
+    t.bits <<= distBits;
+    t.count -= distBits;
+    if constexpr (!Fast) {
+        if (gaveUp()) [[unlikely]]
+            return 0;
+    }
+    const int len = 1 + ((symbol - 254) & matchMask);
+    std::uint8_t* const o = t.o;
+    const std::uint8_t* const from = o - dist - 1;
+    std::uint64_t w0, w1;
+    std::memcpy(&w0, from, 8);
+    std::memcpy(&w1, from + 8, 8);
+    w0 = match ? w0 : static_cast<std::uint64_t>(symbol);
+    std::memcpy(o, &w0, 8);
+    std::memcpy(o + 8, &w1, 8);
+    // Those words hold the match when it ends before o; else it goes on
+    // (or again) in words where it starts 8 or more bytes back, else a
+    // byte at a time.
+    if (len > std::min(16, dist + 1)) [[unlikely]] {
+        if (dist >= 7) {
+            for (int k = 8; k < len; k += 8) std::memcpy(o + k, from + k, 8);
+        } else {
+            for (int k = 0; k < len; ++k) o[k] = from[k];
+        }
+    }
+    t.o = o + len;
+    return len;
+}
+
+// Items while the bits at hand hold a whole one: a run goes on while 8
+// bytes are lent from t.ip to ipLast and t.o is below oEnd. The item takes
+// at most 21 code bits (a leaf d levels down needs a total weight of the
+// (d + 2)nd Fibonacci number, and the total stays at or below 2^15) and 14
+// distance bits, so with 56 or more bits at hand a bit-at-a-time reader
+// would not have needed a byte beyond those lent. The run stops early, too,
+// after an item whose count needs the model's update to go on, which calls
+// out; it returns what Settle must do then, else 0. t.count must be below 64.
+ZARVO_LZH_INLINE int DecodeRun(DecodeSpace& space, const std::int16_t* child, ItemState& t,
+                               const std::uint8_t* ipLast, std::uint8_t* oEnd) noexcept
+{
+    // A copy of its own, so that nothing taking t's address keeps it in memory.
+    ItemState f = t;
+    int late;
+    auto none = [](auto...) ZARVO_LZH_INLINE_LAMBDA { return false; };
+    do {
+        f.bits |= LoadBigEndian64(f.ip) >> f.count;
+        f.ip += (63 - f.count) >> 3;
+        f.count |= 56;
+        DecodeItem<true>(space, child, f, late, none, none);
+    } while (late == 0 && f.o < oEnd && f.ip <= ipLast);
+    t = f;
+    return late;
+}
+
 } // namespace detail
 
 // Decodes until at least Size bytes have been written (a match is copied
@@ -311,11 +446,8 @@ DecodeEnd Decode(TLZH& codec, Source& in, Sink& out, std::int32_t Size, bool Sto
     Run run(codec);
     std::unique_ptr<DecodeSpace> space(new (std::nothrow) DecodeSpace(run));
     if (!space) throw ElzhException("LZH : Cannot get memory for dictionary tables");
-    HuffModel& model = space->model;
-    model.ResetModel();
-    TopLevels& table = space->top;
-    table.Build();
-    const std::uint16_t* const weight = space->weight;
+    space->model.ResetModel();
+    space->top.Build();
     const std::int16_t* const child = run.HuffChild();
     const std::int64_t limit = StopPastEnd ? MaxOverread : INT64_MAX;
 
@@ -326,17 +458,10 @@ DecodeEnd Decode(TLZH& codec, Source& in, Sink& out, std::int32_t Size, bool Sto
     std::memset(history + (WindowSize - FirstCodePos), ' ', FirstCodePos);
     std::uint8_t* const pieceEnd = history + WindowSize + DecodeSpace::Piece;
 
-    // What changes from one item to the next. The bits are fetched and not
-    // yet taken, left-aligned; while the source lends its buffer the reader
-    // may hold more of them than the bit-at-a-time one would, and exact()
-    // gives back the surplus whole bytes. A run of items copies this into
-    // locals of its own, so that nothing taking its address keeps it in memory.
-    struct State {
-        std::uint64_t bits;
-        int count;
-        const std::uint8_t* ip; // the next byte lent
-        std::uint8_t* o;        // where the next byte goes
-    };
+    // While the source lends its buffer the reader may hold more bits than
+    // the bit-at-a-time one would, and exact() gives back the surplus whole
+    // bytes.
+    using State = detail::ItemState;
     State s{std::uint64_t{run.ReadBits()} << 48, run.ReadBitCount(), nullptr, history + WindowSize};
     std::uint8_t* given = s.o; // bytes before this have gone to the sink
     std::int64_t overread = 0;
@@ -387,101 +512,13 @@ DecodeEnd Decode(TLZH& codec, Source& in, Sink& out, std::int32_t Size, bool Sto
         s.bits |= std::uint64_t{b} << (56 - s.count);
         s.count += 8;
     };
-    // The model's update where the count of an item stopped (see
-    // TopLevels::CountUp; Rebuild + symbol when the root has reached the
-    // limit), and the table patched after it.
-    constexpr int Rebuild = 1 << 16;
-    auto settle = [&](int late) {
-        if (late >= Rebuild) {
-            model.UpdateModel(late - Rebuild);
-            table.Build();
-            return;
-        }
-        const int moved = table.Settle(model, late, space->moved);
-        if (moved < 0) {
-            table.Build();
-            return;
-        }
-        for (int i = 0; i < moved; ++i) table.Patch(space->moved[i]);
-    };
-
-    // One item, from its code to its bytes, from state t: with Fast, the
-    // bits at hand hold the whole item, so none of the needs fetches and t
-    // is a run's own copy; else t is s, and each need fetches as the
-    // bit-at-a-time reader would. Returns the bytes written, or 0 when it
-    // gave up instead; late is what settle must do before the next item.
     auto item = [&](auto fast, State& t, int& late) ZARVO_LZH_INLINE_LAMBDA {
-        constexpr bool Fast = decltype(fast)::value;
-        // At least w bits at hand, fetched a byte at a time as that reader
-        // does. Taking w bits one at a time, it fetches until it holds w + 8
-        // of them before the last one; nothing else happens in between, so
-        // the bytes may as well all come before the first.
-        auto need = [&](int w) ZARVO_LZH_INLINE_LAMBDA {
-            if constexpr (!Fast) {
-                while (t.count < w) [[unlikely]]
+        return detail::DecodeItem<decltype(fast)::value>(
+            *space, child, t, late, [&](int w) ZARVO_LZH_INLINE_LAMBDA {
+                while (s.count < w) [[unlikely]]
                     fetch();
-            }
-        };
-        const unsigned prefix = static_cast<unsigned>(t.bits >> (64 - TopLevels::TableBits));
-        const std::uint32_t e = table[prefix];
-        const int taken = static_cast<int>(e >> 16);
-        need(taken + 8);
-        t.bits <<= taken;
-        t.count -= taken;
-        int c = static_cast<int>(e & 0xFFFF);
-        int nDeep = 0;
-        if (c < LeafBase) [[unlikely]] {
-            c = child[c];
-            for (;;) {
-                need(9);
-                const int slot = c + static_cast<int>(t.bits >> 63);
-                t.bits <<= 1;
-                --t.count;
-                space->deep[nDeep++] = static_cast<std::int16_t>(slot);
-                c = child[slot];
-                if (c >= LeafBase) break;
-            }
-        }
-        const int symbol = c - LeafBase;
-        late = weight[RootSlot] == WeightLimit ? Rebuild + symbol : table.CountUp(prefix, space->deep, nDeep);
-        // A literal and a short match take the same road, without a branch
-        // between them: the next bits are read as a distance either way and
-        // taken (and fetched) only for a match, and two words are stored,
-        // the literal's byte or the match's first 16 bytes.
-        const bool match = symbol >= 256;
-        const int matchMask = -static_cast<int>(match);
-        need(9 & matchMask);
-        const unsigned d = detail::DistanceStep[t.bits >> 56];
-        const int distBits = static_cast<int>(d & 15) & matchMask;
-        need((distBits + 8) & matchMask);
-        const int dist = static_cast<int>(d >> 4) | static_cast<int>((t.bits >> (64 - (d & 15))) & 63);
-        t.bits <<= distBits;
-        t.count -= distBits;
-        if constexpr (!Fast) {
-            if (overread > limit) [[unlikely]]
-                return 0;
-        }
-        const int len = 1 + ((symbol - 254) & matchMask);
-        std::uint8_t* const o = t.o;
-        const std::uint8_t* const from = o - dist - 1;
-        std::uint64_t w0, w1;
-        std::memcpy(&w0, from, 8);
-        std::memcpy(&w1, from + 8, 8);
-        w0 = match ? w0 : static_cast<std::uint64_t>(symbol);
-        std::memcpy(o, &w0, 8);
-        std::memcpy(o + 8, &w1, 8);
-        // Those words hold the match when it ends before o; else it goes on
-        // (or again) in words where it starts 8 or more bytes back, else a
-        // byte at a time.
-        if (len > std::min(16, dist + 1)) [[unlikely]] {
-            if (dist >= 7) {
-                for (int k = 8; k < len; k += 8) std::memcpy(o + k, from + k, 8);
-            } else {
-                for (int k = 0; k < len; ++k) o[k] = from[k];
-            }
-        }
-        t.o = o + len;
-        return len;
+            },
+            [&] { return overread > limit; });
     };
 
     borrow();
@@ -489,28 +526,12 @@ DecodeEnd Decode(TLZH& codec, Source& in, Sink& out, std::int32_t Size, bool Sto
     bool gaveUp = false;
     while (n < Size) {
         if (iend - s.ip >= 8) [[likely]] {
-            // The item takes at most 21 code bits (a leaf d levels down needs
-            // a total weight of the (d + 2)nd Fibonacci number, and the total
-            // stays at or below 2^15) and 14 distance bits: with 56 or more
-            // bits at hand, the bit-at-a-time reader would not have needed a
-            // byte beyond those lent. A run goes on while 8 bytes are lent
-            // and both the piece and the size have room.
-            // It stops early, too, after an item whose count needs the
-            // model's update to go on, which calls out.
-            State f = s;
-            const std::uint8_t* const ipLast = iend - 8;
-            std::uint8_t* const oFirst = f.o;
-            std::uint8_t* const oEnd = f.o + std::min<std::int64_t>(Size - n, pieceEnd - f.o);
-            int late;
-            do {
-                f.bits |= detail::LoadBigEndian64(f.ip) >> f.count;
-                f.ip += (63 - f.count) >> 3;
-                f.count |= 56;
-                item(std::true_type{}, f, late);
-            } while (late == 0 && f.o < oEnd && f.ip <= ipLast);
-            n += f.o - oFirst;
-            s = f;
-            if (late != 0) settle(late);
+            // A run goes on while both the piece and the size have room.
+            std::uint8_t* const oFirst = s.o;
+            std::uint8_t* const oEnd = s.o + std::min<std::int64_t>(Size - n, pieceEnd - s.o);
+            const int late = detail::DecodeRun(*space, child, s, iend - 8, oEnd);
+            n += s.o - oFirst;
+            if (late != 0) detail::Settle(*space, late);
         } else {
             // Near the end of what the source lends, or with a source that
             // lends nothing: from the bit-at-a-time reader's state on.
@@ -518,7 +539,7 @@ DecodeEnd Decode(TLZH& codec, Source& in, Sink& out, std::int32_t Size, bool Sto
             while (s.count < 9) fetch();
             int late;
             const int len = item(std::false_type{}, s, late);
-            if (late != 0) settle(late);
+            if (late != 0) detail::Settle(*space, late);
             if (len == 0) [[unlikely]] {
                 gaveUp = true;
                 break;

@@ -33,6 +33,7 @@ struct Outcome {
     std::int32_t bytesOut = 0;
     std::int64_t inputRead = 0;
     std::vector<std::int64_t> readAtWrite;
+    std::vector<std::int32_t> reads;
 };
 
 Outcome Unpack(const Bytes& packed, int threads)
@@ -54,6 +55,7 @@ Outcome Unpack(const Bytes& packed, int threads)
     o.bytesOut = c.BytesOut();
     o.inputRead = in.Position();
     o.readAtWrite = out.readAtWrite;
+    o.reads = in.reads;
     return o;
 }
 
@@ -180,5 +182,30 @@ TEST(FastUnpackThreads, ReadsOnlyAFewBlocksAhead)
             most = std::max(most, o.readAtWrite[j] - static_cast<std::int64_t>(8 + (j + 1) * 32771));
         EXPECT_LE(most, 34 * 32771) << threads;
         EXPECT_GT(most, 0) << threads << " threads read nothing ahead";
+    }
+}
+
+// One thread reads each length field and each body on its own; reading
+// ahead, a body comes with the next item's field, up to the last item a
+// sound stream holds. Either way nothing behind the last item is read.
+TEST(FastUnpackThreads, ReadsTheItemsAndNothingBehind)
+{
+    Bytes packed = PackFast(RandomBytes(2 * 32768 + 5, 4)); // stored blocks: the body 1 byte longer
+    const std::size_t length = packed.size();
+    packed.insert(packed.end(), {0x02, 0x00, 0x80, 0x41});
+    const struct {
+        int threads;
+        std::vector<std::int32_t> reads;
+    } cases[] = {
+        {1, {4, 4, 2, 32769, 2, 32769, 2, 6}},
+        {4, {4, 4, 2, 32771, 32771, 6}},
+    };
+    for (const auto& k : cases) {
+        const Outcome o = Unpack(packed, k.threads);
+        ASSERT_EQ(o.message, "(no exception)");
+        ASSERT_GE(o.reads.size(), k.reads.size());
+        EXPECT_EQ(std::vector<std::int32_t>(o.reads.begin(), o.reads.begin() + static_cast<std::ptrdiff_t>(k.reads.size())), k.reads)
+            << k.threads;
+        EXPECT_EQ(o.inputRead, static_cast<std::int64_t>(length)) << k.threads;
     }
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace zarvo;
@@ -106,10 +107,38 @@ INSTANTIATE_TEST_SUITE_P(OddChunks, Streaming,
                                            Chunks{"good_7", ZARVOPAK_GOOD, 1, 7, 7, 50000},
                                            Chunks{"fast_7", ZARVOPAK_FAST, 4, 7, 7, 200000},
                                            Chunks{"good9_64k", ZARVOPAK_GOOD, 9, 65536, 65536, 200000},
+                                           // The LZH decoder's fast loop handing over at
+                                           // uneven ends, and at ones just large enough for it.
+                                           Chunks{"good_uneven", ZARVOPAK_GOOD, 1, 1000, 333, 200000},
+                                           Chunks{"good_33_121", ZARVOPAK_GOOD, 1, 33, 121, 100000},
                                            Chunks{"fast_64k", ZARVOPAK_FAST, 1, 65536, 65536, 200000},
                                            Chunks{"good_empty", ZARVOPAK_GOOD, 1, 7, 7, 0},
                                            Chunks{"fast_empty", ZARVOPAK_FAST, 1, 7, 7, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// An LZH payload that decodes past the size its header gives: wherever the
+// size falls (in a match or after a literal) and whatever the chunks, the
+// stream gives the one call's verdict and no more than the size.
+TEST(StreamingUnpack, LzhSizeBelowThePayloadsIsTheOneCallsError)
+{
+    const Bytes alice = TestData("alice29.txt");
+    const Bytes packed = Pack(alice, TCompressMode::Good, 1, false);
+    Bytes whole(alice.size());
+    for (std::uint32_t size = 60000; size < 60008; ++size) {
+        Bytes lying = packed;
+        for (int k = 0; k < 4; ++k)
+            lying[4 + k] = static_cast<std::uint8_t>(size >> (8 * k));
+        const char* expected = zarvopak_error_name(zarvopak_unpack(whole.data(), whole.size(), lying.data(), lying.size()));
+        for (std::size_t chunk : {7, 65536}) {
+            SCOPED_TRACE(testing::Message() << size << " " << chunk);
+            size_t last = 1;
+            const Bytes data = StreamUnpack(lying, chunk, chunk, last);
+            EXPECT_STREQ(zarvopak_error_name(last), expected);
+            ASSERT_LE(data.size(), size);
+            EXPECT_TRUE(std::equal(data.begin(), data.end(), alice.begin()));
+        }
+    }
+}
 
 // Concatenated streams come out as one, with or without trailers, wherever
 // the chunks cut them; a cut stream, a wrong checksum or bytes that start no
