@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 
 namespace zarvo::lzh {
 
@@ -29,57 +30,83 @@ template <class Source> std::size_t TakeBytes(Source& in, std::uint8_t* to, std:
     }
 }
 
+// The writer gathers bits in a 64-bit word and hands them on four bytes at a
+// time, so that a code costs an or, an add and a compare. Between runs its
+// state in the codec is what a byte-at-a-time writer leaves: the 0..7 bits of
+// an unfinished byte, every whole byte already out.
 template <class Sink> class BitWriter {
 public:
     BitWriter(Sink& Out, const Fields& f) noexcept
         : out(Out), homeBits(f.WriteBits()), homeCount(f.WriteBitCount()), homeCoded(f.CodedCount()),
-          bits(homeBits), count(homeCount), coded(static_cast<std::uint32_t>(homeCoded))
+          bits(std::uint64_t{homeBits} << 48), count(homeCount), coded(static_cast<std::uint32_t>(homeCoded)),
+          unwinding(std::uncaught_exceptions())
     {
     }
+    // A writer dropped without FlushBits hands on its whole bytes here,
+    // except while an exception unwinds (the stream is lost then anyway, and
+    // a sink must not throw out of a destructor).
     ~BitWriter()
     {
-        homeBits = bits;
-        homeCount = count;
+        if (std::uncaught_exceptions() == unwinding) {
+            Drain();
+        } else {
+            bits <<= count & ~7u;
+            count &= 7;
+        }
+        homeBits = static_cast<std::uint16_t>(bits >> 48);
+        homeCount = static_cast<std::uint8_t>(count);
         homeCoded = static_cast<std::int32_t>(coded);
     }
     BitWriter(const BitWriter&) = delete;
     BitWriter& operator=(const BitWriter&) = delete;
 
-    // Appends the top Count (1..16) bits of Bits; the rest of Bits is 0.
-    ZARVO_LZH_INLINE void PutBits(int Count, std::uint16_t Bits)
+    // Appends the top Count (0..32) bits of Code; the rest of Code is 0.
+    ZARVO_LZH_INLINE void PutCode(int Count, std::uint64_t Code)
     {
-        bits = static_cast<std::uint16_t>(bits | (Bits >> count));
-        count = static_cast<std::uint8_t>(count + Count);
-        if (count < 8) return;
-        out.Put(static_cast<std::uint8_t>(bits >> 8));
-        count = static_cast<std::uint8_t>(count - 8);
-        if (count >= 8) {
-            out.Put(static_cast<std::uint8_t>(bits));
-            coded += 2;
-            count = static_cast<std::uint8_t>(count - 8);
-            bits = static_cast<std::uint16_t>(std::uint32_t{Bits} << (Count - count));
-        } else {
-            bits = static_cast<std::uint16_t>(bits << 8);
-            coded += 1;
-        }
+        bits |= Code >> count;
+        count += static_cast<unsigned>(Count);
+        if (count < 32) return;
+        out.Put(static_cast<std::uint8_t>(bits >> 56));
+        out.Put(static_cast<std::uint8_t>(bits >> 48));
+        out.Put(static_cast<std::uint8_t>(bits >> 40));
+        out.Put(static_cast<std::uint8_t>(bits >> 32));
+        bits <<= 32;
+        count -= 32;
+        coded += 4;
+    }
+
+    // Appends the top Count (1..16) bits of Bits; the rest of Bits is 0.
+    // Every whole byte goes out at once.
+    void PutBits(int Count, std::uint16_t Bits)
+    {
+        PutCode(Count, std::uint64_t{Bits} << 48);
+        Drain();
     }
 
     // Pads the waiting bits with zeros to a whole byte and emits it.
     void FlushBits()
     {
+        Drain();
         if (count == 0) return;
-        out.Put(static_cast<std::uint8_t>(bits >> 8));
+        out.Put(static_cast<std::uint8_t>(bits >> 56));
         coded += 1;
     }
 
 private:
+    // Emits every whole byte waiting.
+    void Drain()
+    {
+        for (; count >= 8; count -= 8, bits <<= 8, ++coded) out.Put(static_cast<std::uint8_t>(bits >> 56));
+    }
+
     Sink& out;
     std::uint16_t& homeBits;
     std::uint8_t& homeCount;
     std::int32_t& homeCoded;
-    std::uint16_t bits;   // waiting bits, left-aligned
-    std::uint8_t count;   // 0..7 between calls
+    std::uint64_t bits;   // waiting bits, left-aligned
+    unsigned count;       // 0..31 between calls
     std::uint32_t coded;  // bytes emitted in this run
+    int unwinding;        // exceptions in flight when the writer was made
 };
 
 // The only bit reader. Past the end of the input it supplies zero bits, and

@@ -17,24 +17,21 @@
 
 namespace zarvo::lzh {
 
-// Writes the code of Symbol, its path from the root, and counts it.
+// Writes the code of Symbol, its path from the root, and counts it. A code
+// is shorter than 24 bits (see CountAndCode), so it goes in one piece.
 template <class Sink> ZARVO_LZH_INLINE void WriteSymbol(HuffModel& model, BitWriter<Sink>& bits, int Symbol)
 {
     std::uint64_t code;
     const int n = model.CountAndCode(Symbol, code);
-    if (n <= 16) [[likely]] {
-        bits.PutBits(n, static_cast<std::uint16_t>(code >> 48));
-        return;
-    }
-    for (int done = 0; done < n; done += 16)
-        bits.PutBits(n - done < 16 ? n - done : 16, static_cast<std::uint16_t>(code >> (48 - done)));
+    bits.PutCode(n, code);
 }
 
+// The distance's prefix code and its low six bits, at most 14 bits in one.
 template <class Sink> ZARVO_LZH_INLINE void WriteDistance(BitWriter<Sink>& bits, int Dist)
 {
     const int u = Dist >> 6;
-    bits.PutBits(DistHighLen[u], static_cast<std::uint16_t>(DistHighCode[u] << 8));
-    bits.PutBits(6, static_cast<std::uint16_t>((Dist & 63) << 10));
+    const int n = DistHighLen[u];
+    bits.PutCode(n + 6, std::uint64_t{DistHighCode[u]} << 56 | std::uint64_t(Dist & 63) << (58 - n));
 }
 
 // The encoder's tree over one block, its tables a whole number of cache lines

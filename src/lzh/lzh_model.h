@@ -14,6 +14,18 @@
 
 namespace zarvo::lzh {
 
+// code shifted down one bit, the lowest bit of c on top: the next bit of a
+// code read from the leaf up. One double shift where the machine has it.
+ZARVO_LZH_INLINE std::uint64_t ShiftInBit(std::uint64_t code, std::uint64_t c) noexcept
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    asm("shrdq $1, %[c], %[code]" : [code] "+r"(code) : [c] "r"(c) : "cc");
+    return code;
+#else
+    return (code >> 1) | (c << 63);
+#endif
+}
+
 class HuffModel {
 public:
     HuffModel(std::uint16_t* HuffWeight, std::int16_t* HuffParent, std::int16_t* HuffChild) noexcept
@@ -115,10 +127,11 @@ public:
 
     // Puts the code bits of slot c and of the slots above it below the root
     // on top of code, as CountAndCode collects them; returns their number.
-    int ReadUp(int c, std::uint64_t& code) const noexcept
+    int ReadUp(std::int64_t c, std::uint64_t& code) const noexcept
     {
         int n = 0;
-        for (; c != RootSlot; c = parent[c], ++n) code = (code >> 1) | (std::uint64_t(c & 1) << 63);
+        for (; c != RootSlot; c = static_cast<std::uint16_t>(parent[c]), ++n)
+            code = ShiftInBit(code, static_cast<std::uint64_t>(c));
         return n;
     }
 
@@ -128,10 +141,11 @@ public:
     // counting leaves the path as it is until a slot overtakes its
     // neighbour; from there the rest of the code is read first. A leaf d
     // levels down needs a total weight of at least the (d + 2)nd Fibonacci
-    // number, and the total stays below 2^16, so d stays below 24.
+    // number, and the total stays below 2^16, so d stays below 24. (Slots
+    // are read as unsigned 64-bit indices: no sign extension per level.)
     ZARVO_LZH_INLINE int CountAndCode(int Symbol, std::uint64_t& Code) noexcept
     {
-        int c = parent[LeafBase + Symbol];
+        std::int64_t c = static_cast<std::uint16_t>(parent[LeafBase + Symbol]);
         std::uint64_t code = 0;
         int n = 0;
         if (weight[RootSlot] == WeightLimit) [[unlikely]] {
@@ -141,16 +155,16 @@ public:
             return n;
         }
         do {
-            code = (code >> 1) | (std::uint64_t(c & 1) << 63);
+            code = ShiftInBit(code, static_cast<std::uint64_t>(c));
             ++n;
             const std::uint16_t k = ++weight[c];
             if (k > weight[c + 1]) [[unlikely]] {
-                n += ReadUp(parent[c], code);
-                CountUpFrom(parent[Reorder(c, k)]);
+                n += ReadUp(static_cast<std::uint16_t>(parent[c]), code);
+                CountUpFrom(parent[Reorder(static_cast<int>(c), k)]);
                 Code = code;
                 return n;
             }
-            c = parent[c];
+            c = static_cast<std::uint16_t>(parent[c]);
         } while (c != RootSlot);
         ++weight[RootSlot];
         Code = code;

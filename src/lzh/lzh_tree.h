@@ -139,6 +139,16 @@ template <std::ptrdiff_t Stride> struct TreeTables {
         else
             return left + 2 * Stride;
     }
+    // The link table of one side, as SideOf picks it; in one block the
+    // right links lie a fixed distance above the left ones, so the pick is
+    // a multiple of the side added to an index.
+    ZARVO_LZH_INLINE std::int16_t* Side(bool Right) const noexcept
+    {
+        if constexpr (Stride == 0)
+            return SideOf(Right, left, right);
+        else
+            return left + 2 * Stride * std::ptrdiff_t{Right};
+    }
     ZARVO_LZH_INLINE std::uint8_t* Bytes() const noexcept
     {
         if constexpr (Stride == 0)
@@ -317,12 +327,13 @@ public:
         left[Pick(below, q, None)] = static_cast<std::int16_t>(l);
         parent[Pick(below, l, None)] = static_cast<std::int16_t>(q);
         // With two children it takes r as its right child; with one child
-        // or none, that child (or None) takes p's place.
-        right[Pick(both, q, None)] = static_cast<std::int16_t>(Pick(both, r, None));
+        // or none, that child (or None) takes p's place (q is None then, so
+        // the first store goes to the spare entry).
+        right[q] = static_cast<std::int16_t>(Pick(both, r, None));
         parent[Pick(both, r, None)] = static_cast<std::int16_t>(q);
         q = Pick(both, q, l ^ ((l ^ r) & -std::int64_t{l == None}));
         parent[q] = static_cast<std::int16_t>(pp);
-        SideOf(right[pp] == p, left, right)[pp] = static_cast<std::int16_t>(q);
+        at.Side(right[pp] == p)[pp] = static_cast<std::int16_t>(q);
         parent[p] = None;
     }
 
@@ -370,7 +381,7 @@ private:
         right[Pos] = None;
         const bool toRight = right[lo] == None;
         const std::int64_t under = Pick(toRight, lo, hi);
-        SideOf(toRight, left, right)[under] = static_cast<std::int16_t>(Pos);
+        at.Side(toRight)[under] = static_cast<std::int16_t>(Pos);
         at.Parents()[Pos] = static_cast<std::int16_t>(under);
         LinkBetween(at, Pos, lo, hi);
         return true;
@@ -474,8 +485,10 @@ private:
             int i = 0;
             std::uint32_t shorter = 0; // the match's length less one, << 12
             if (keyWord == nodeWord) [[unlikely]] {
+                // The link is read again from its side, so that l and r
+                // need not outlive the pick above.
                 i = CompareStrings(at.Bytes() + pos, at.Bytes() + node, greater);
-                next = l ^ ((l ^ r) & -std::int64_t{greater});
+                next = static_cast<std::uint16_t>(at.Side(greater)[node]);
                 shorter = std::uint32_t(i - 1) << 12;
             } else if constexpr (Match) {
                 shorter = std::uint32_t(std::countl_zero(keyWord ^ nodeWord) & ~7) << 9;
@@ -492,7 +505,7 @@ private:
                 return true;
             }
             if (next == None) {
-                SideOf(greater, at.Lefts(), at.Rights())[node] = static_cast<std::int16_t>(pos);
+                at.Side(greater)[node] = static_cast<std::int16_t>(pos);
                 at.Parents()[pos] = static_cast<std::int16_t>(node);
                 const std::int64_t below = static_cast<std::uint16_t>(at.Lowers()[node]);
                 const std::int64_t above = static_cast<std::uint16_t>(at.Highers()[node]);
@@ -535,7 +548,7 @@ private:
         right[pos] = static_cast<std::int16_t>(qr);
         parent[ql] = static_cast<std::int16_t>(pos);
         parent[qr] = static_cast<std::int16_t>(pos);
-        SideOf(right[qp] == q, left, right)[qp] = static_cast<std::int16_t>(pos);
+        at.Side(right[qp] == q)[qp] = static_cast<std::int16_t>(pos);
         parent[q] = None;
         LinkBetween(at, pos, static_cast<std::uint16_t>(at.Lowers()[q]), static_cast<std::uint16_t>(at.Highers()[q]));
     }
