@@ -32,19 +32,9 @@ public:
         space.reset();
         run.reset();
         run = std::make_unique<lzh::Run>(codec);
-        space.reset(new (std::nothrow) lzh::detail::DecodeSpace(*run));
-        if (!space)
-            throw ElzhException("LZH : Cannot get memory for dictionary tables");
-        space->model.ResetModel();
-        space->top.Build();
+        space = lzh::detail::DecodeSpace::Take(*run);
         stale = false;
-        // The window as it stands before the first byte, laid out flat as
-        // lzh::Decode has it: the ring's last 60 positions (never set, so 0),
-        // then its 4036 spaces.
-        std::uint8_t* const history = space->history;
-        std::memset(history, 0, lzh::WindowSize - lzh::FirstCodePos);
-        std::memset(history + (lzh::WindowSize - lzh::FirstCodePos), ' ', lzh::FirstCodePos);
-        o = history + lzh::WindowSize;
+        o = space->Start();
         pieceEnd = o + lzh::detail::DecodeSpace::Piece;
         left = size < 0 ? 0 : size;
         mismatch = size < 0;
@@ -82,7 +72,7 @@ public:
             if (runnable) {
                 if (inEnd - in < FastInput || outEnd - out < FastRoom || left < FastRoom) {
                     runnable = false;
-                } else if (count < 64 && !skip) {
+                } else if (count < 64) {
                     Run(in, inEnd, out, outEnd);
                     runnable = false;
                     continue;
@@ -106,32 +96,24 @@ public:
             }
             const int symbol = c - lzh::LeafBase;
             if (symbol < 256) {
-                if (skip) {
-                    Take(used);
-                    Count(symbol);
-                    skip = false;
-                    continue;
-                }
-                if (out == outEnd)
+                if (!skip && out == outEnd)
                     return false;
                 Take(used);
                 Count(symbol);
-                Put(static_cast<std::uint8_t>(symbol), out);
-                --left;
+                if (skip) {
+                    skip = false;
+                } else {
+                    Put(static_cast<std::uint8_t>(symbol), out);
+                    --left;
+                }
                 continue;
             }
-            if (count - used < 8)
+            const unsigned d = lzh::detail::DistanceStep[(bits << used) >> 56];
+            const int distBits = static_cast<int>(d & 15);
+            if (count - used < distBits)
                 return false;
-            int b = static_cast<int>((bits << used) >> 56);
-            const int extra = DistDecodeLen[b] - 2;
-            if (count - used - 8 < extra)
-                return false;
-            const int u = DistDecodeHigh[b];
-            const std::uint64_t after = bits << (used + 8);
-            for (int k = 0; k < extra; ++k)
-                b = ((b << 1) | static_cast<int>((after >> (63 - k)) & 1)) & 0xFFFF;
-            const int dist = (u << 6) | (b & 63);
-            Take(used + 8 + extra);
+            const int dist = static_cast<int>(d >> 4) | static_cast<int>(((bits << used) >> (64 - distBits)) & 63);
+            Take(used + distBits);
             Count(symbol);
             const int length = skip ? 0 : symbol - 253;
             skip = false;
@@ -193,8 +175,7 @@ private:
     // Keeps the window's worth of history behind o, at the start.
     void Slide() noexcept
     {
-        std::memmove(space->history, o - lzh::WindowSize, lzh::WindowSize);
-        o = space->history + lzh::WindowSize;
+        o = space->Slide(o);
     }
 
     // Whole items by lzh::Decode's loop into the history, then out, while

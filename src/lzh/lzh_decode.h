@@ -28,12 +28,6 @@
 #include <new>
 #include <span>
 
-#if defined(__GNUC__) || defined(__clang__)
-#define ZARVO_LZH_INLINE_LAMBDA __attribute__((always_inline))
-#else
-#define ZARVO_LZH_INLINE_LAMBDA
-#endif
-
 namespace zarvo::lzh {
 
 // Reads one symbol's code and counts the symbol.
@@ -296,6 +290,35 @@ struct DecodeSpace {
     std::int16_t moved[HuffModel::MovedRoom];
     std::int16_t deep[32]; // slots below the table on a code's way down
     std::uint8_t history[WindowSize + Piece + Slack];
+
+    // Taken once per run; raises ElzhException when it cannot be had.
+    static std::unique_ptr<DecodeSpace> Take(const Fields& f)
+    {
+        std::unique_ptr<DecodeSpace> space(new (std::nothrow) DecodeSpace(f));
+        if (!space) throw ElzhException("LZH : Cannot get memory for dictionary tables");
+        return space;
+    }
+
+    // The model and its table as a stream starts, and the window as it
+    // stands before the first byte, laid out flat: the ring's last 60
+    // positions (never set, so 0), then its 4036 spaces. Gives where the
+    // first byte goes.
+    std::uint8_t* Start() noexcept
+    {
+        model.ResetModel();
+        top.Build();
+        std::memset(history, 0, WindowSize - FirstCodePos);
+        std::memset(history + (WindowSize - FirstCodePos), ' ', FirstCodePos);
+        return history + WindowSize;
+    }
+
+    // Keeps the window's worth of history behind o at the start; gives
+    // where the next byte goes.
+    std::uint8_t* Slide(const std::uint8_t* o) noexcept
+    {
+        std::memmove(history, o - WindowSize, WindowSize);
+        return history + WindowSize;
+    }
 };
 
 // What changes from one item to the next. The bits are fetched and not yet
@@ -444,25 +467,17 @@ DecodeEnd Decode(TLZH& codec, Source& in, Sink& out, std::int32_t Size, bool Sto
 {
     using detail::DecodeSpace;
     Run run(codec);
-    std::unique_ptr<DecodeSpace> space(new (std::nothrow) DecodeSpace(run));
-    if (!space) throw ElzhException("LZH : Cannot get memory for dictionary tables");
-    space->model.ResetModel();
-    space->top.Build();
+    const std::unique_ptr<DecodeSpace> space = DecodeSpace::Take(run);
+    std::uint8_t* const first = space->Start();
     const std::int16_t* const child = run.HuffChild();
     const std::int64_t limit = StopPastEnd ? MaxOverread : INT64_MAX;
-
-    // The window as it stands before the first byte: the ring's last 60
-    // positions (never set, so 0), then its 4036 spaces.
-    std::uint8_t* const history = space->history;
-    std::memset(history, 0, WindowSize - FirstCodePos);
-    std::memset(history + (WindowSize - FirstCodePos), ' ', FirstCodePos);
-    std::uint8_t* const pieceEnd = history + WindowSize + DecodeSpace::Piece;
+    std::uint8_t* const pieceEnd = first + DecodeSpace::Piece;
 
     // While the source lends its buffer the reader may hold more bits than
     // the bit-at-a-time one would, and exact() gives back the surplus whole
     // bytes.
     using State = detail::ItemState;
-    State s{std::uint64_t{run.ReadBits()} << 48, run.ReadBitCount(), nullptr, history + WindowSize};
+    State s{std::uint64_t{run.ReadBits()} << 48, run.ReadBitCount(), nullptr, first};
     std::uint8_t* given = s.o; // bytes before this have gone to the sink
     std::int64_t overread = 0;
     const std::uint8_t* lent = nullptr; // the buffer the source lent, from where Skip counts
@@ -512,14 +527,11 @@ DecodeEnd Decode(TLZH& codec, Source& in, Sink& out, std::int32_t Size, bool Sto
         s.bits |= std::uint64_t{b} << (56 - s.count);
         s.count += 8;
     };
-    auto item = [&](auto fast, State& t, int& late) ZARVO_LZH_INLINE_LAMBDA {
-        return detail::DecodeItem<decltype(fast)::value>(
-            *space, child, t, late, [&](int w) ZARVO_LZH_INLINE_LAMBDA {
-                while (s.count < w) [[unlikely]]
-                    fetch();
-            },
-            [&] { return overread > limit; });
+    auto need = [&](int w) ZARVO_LZH_INLINE_LAMBDA {
+        while (s.count < w) [[unlikely]]
+            fetch();
     };
+    auto past = [&] { return overread > limit; };
 
     borrow();
     std::int64_t n = 0;
@@ -538,7 +550,7 @@ DecodeEnd Decode(TLZH& codec, Source& in, Sink& out, std::int32_t Size, bool Sto
             exact();
             while (s.count < 9) fetch();
             int late;
-            const int len = item(std::false_type{}, s, late);
+            const int len = detail::DecodeItem<false>(*space, child, s, late, need, past);
             if (late != 0) detail::Settle(*space, late);
             if (len == 0) [[unlikely]] {
                 gaveUp = true;
@@ -548,8 +560,7 @@ DecodeEnd Decode(TLZH& codec, Source& in, Sink& out, std::int32_t Size, bool Sto
         }
         if (s.o >= pieceEnd) [[unlikely]] {
             flush();
-            std::memmove(history, s.o - WindowSize, WindowSize);
-            s.o = given = history + WindowSize;
+            s.o = given = space->Slide(s.o);
         }
     }
     exact();

@@ -13,8 +13,10 @@
 // compiler's own judgement does not always get there.
 #if defined(__GNUC__) || defined(__clang__)
 #define ZARVO_LZH_INLINE inline __attribute__((always_inline))
+#define ZARVO_LZH_INLINE_LAMBDA __attribute__((always_inline))
 #else
 #define ZARVO_LZH_INLINE inline
+#define ZARVO_LZH_INLINE_LAMBDA
 #endif
 
 namespace zarvo {

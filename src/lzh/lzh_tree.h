@@ -195,7 +195,6 @@ public:
         : at{Window, LeftChild, TreeParent, RightChild, Lower, Higher}
     {
     }
-    // The tables of one block laid out as TreeTables describes.
     // The tables of one block of BlockEntries laid out as TreeTables
     // describes; the window's bytes must fit in Stride entries.
     static constexpr std::ptrdiff_t BlockEntries = 6 * Stride;
