@@ -16,7 +16,6 @@
 #pragma once
 
 #include "core/Core.h"
-#include "core/Stream.h"
 #include "core/Trailer.h"
 #include "core/Mode.h"
 #include "lzh/lzh.h"

@@ -5,9 +5,6 @@
 #include "core/LzhEnd.h"
 #include "core/Output.h"
 #include "core/Trailer.h"
-#include "lzh/lzh_decode.h"
-#include "lzh/lzh_levels.h"
-#include "lzh/lzh_parallel.h"
 #include "lzrw1kh/Lzrw1khLevels.h"
 #include "platform/Workers.h"
 
@@ -112,34 +109,33 @@ TError PackFast(std::span<const std::uint8_t> src, TOutput& out, int level, int 
 TError UnpackFastSerial(std::span<const std::uint8_t> src, std::size_t& at, std::int32_t size, TOutput& out,
                         std::uint8_t* scratch, TContentHash* hash)
 {
-    std::int64_t produced = 0;
-    std::uint32_t count = BlockSize;
-    while (count == static_cast<std::uint32_t>(BlockSize)) {
+    TFastPayload payload;
+    payload.Start(size);
+    do {
         if (src.size() - at < 2)
             return TError::Truncated;
-        const std::int32_t length = FastItemLength(src.data() + at);
-        if (!FastItemLengthSound(length))
-            return TError::LzrwDamaged;
+        std::int32_t length = 0;
+        if (const TError error = TFastPayload::Field(src.data() + at, length); error != TError::None)
+            return error;
         if (src.size() - at - 2 < static_cast<std::size_t>(length))
             return TError::Truncated;
-        const std::uint8_t* item = src.data() + at + 2;
+        const std::uint8_t* item = src.data() + at;
         at += 2 + static_cast<std::size_t>(length);
         std::uint8_t* to = out.Room(BlockSize);
-        bool damaged = false;
-        count = TLZR::DecompressBlock(item, to ? to : scratch, static_cast<std::uint16_t>(length), damaged);
-        if (const TError error = CheckExpandedItem(damaged, produced, count, size); error != TError::None)
+        std::uint8_t* const block = to ? to : scratch;
+        std::uint32_t count = 0;
+        if (const TError error = payload.Expand(item + 2, length, block, count); error != TError::None)
             return error;
         // Hashed while the block is still in the cache: one pass over the
         // whole output afterwards would read it back from memory.
         if (hash)
-            hash->Update(to ? to : scratch, count);
+            hash->Update(block, count);
         if (to)
             out.Commit(count);
         else if (!out.Write(scratch, count))
             return out.Failure() == TError::None ? TError::LzrwMismatch : out.Failure();
-        produced += count;
-    }
-    return produced == size ? TError::None : TError::LzrwMismatch;
+    } while (payload.More());
+    return payload.End();
 }
 
 // Where the Fast payload at src[at..) of a stream of `size` ends: behind

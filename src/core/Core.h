@@ -162,24 +162,6 @@ struct TPayloadEnd {
 // trailer belong to whatever follows it.
 TError ReadPayloadEnd(TPayloadTail& tail, std::uint32_t magic, std::uint64_t length, bool join, TPayloadEnd& end);
 
-// Blocks through a pipeline of slots (core/BlockPipeline.h) in stream
-// order, all from the caller's thread: `feed(i, idle)` readies block i
-// ahead of the taker and submits or skips it, or returns false when block i
-// is not to be had now (`idle`: every block fed so far is taken);
-// `take(slot)` gets the blocks back in order and returns false once no more
-// are wanted. It ends there, or when every block fed is taken.
-template <class TPipeline, class TFeed, class TTake> void RunInOrder(TPipeline& pipeline, TFeed feed, TTake take)
-{
-    std::size_t fed = 0;
-    std::size_t taken = 0;
-    for (;;) {
-        while (fed - taken < pipeline.Count() && feed(fed, fed == taken))
-            ++fed;
-        if (taken == fed || !take(pipeline.Wait(taken++)))
-            return;
-    }
-}
-
 // The last N bytes of what passed by, in pieces of any size: a stream that
 // ends with its input is checked by the bytes it ended with.
 template <std::size_t N> struct TRecentBytes {

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "core/BlockPipeline.h"
-#include "core/Stream.h"
+#include "core/FastItem.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -41,4 +41,61 @@ inline TError CheckExpandedItem(bool damaged, std::int64_t produced, std::uint32
     return TError::None;
 }
 
+// A Fast payload item by item, for a reader of any kind: each length field
+// checked, each expanded block checked against the size before it goes out,
+// and the payload's end found. The unpack stream runs it as its input comes,
+// the component over its reads, on one thread or several.
+class TFastPayload {
+public:
+    void Start(std::int32_t size) noexcept
+    {
+        FSize = size;
+        FProduced = 0;
+        FLast = BlockSize;
+    }
+
+    // Whether an item's length field may be believed: no sound item is
+    // longer than a stored full block.
+    static TError Length(std::int32_t length) noexcept
+    {
+        return FastItemLengthSound(length) ? TError::None : TError::LzrwDamaged;
+    }
+    // The body length the field at `field` gives, checked.
+    static TError Field(const std::uint8_t* field, std::int32_t& length) noexcept
+    {
+        length = FastItemLength(field);
+        return Length(length);
+    }
+
+    // Whether the next item, expanded to `count` bytes (`damaged` as the
+    // codec said), may go out; it is counted when it may.
+    TError Accept(bool damaged, std::uint32_t count) noexcept
+    {
+        if (const TError error = CheckExpandedItem(damaged, FProduced, count, FSize); error != TError::None)
+            return error;
+        FProduced += count;
+        FLast = static_cast<std::int32_t>(count);
+        return TError::None;
+    }
+    // Expands the next item's body of `length` bytes at `body` into `to`
+    // (room for a block) and accepts it.
+    TError Expand(const std::uint8_t* body, std::int32_t length, std::uint8_t* to, std::uint32_t& count) noexcept
+    {
+        bool damaged = false;
+        count = TLZR::DecompressBlock(body, to, static_cast<std::uint16_t>(length), damaged);
+        return Accept(damaged, count);
+    }
+
+    // Whether an item follows the last one accepted: every block but the
+    // last is whole.
+    bool More() const noexcept { return FLast == BlockSize; }
+    // Once none follows: whether the blocks made up the size.
+    TError End() const noexcept { return FProduced == FSize ? TError::None : TError::LzrwMismatch; }
+
+private:
+    std::int32_t FSize = 0;
+    std::int64_t FProduced = 0;
+    std::int32_t FLast = BlockSize;
+};
+
 } // namespace zarvo::core

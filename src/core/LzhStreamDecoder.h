@@ -133,12 +133,12 @@ public:
     bool Untouched() const noexcept { return skip && count == 0; }
 
     // The whole bytes fetched but not reached: they follow the stream.
-    // Copied to `to` unless only their number is asked for.
-    int Leftover(std::uint8_t* to, bool countOnly = false) const noexcept
+    // Copied to `to`.
+    int Leftover(std::uint8_t* to) const noexcept
     {
         const int whole = count / 8;
         const std::uint64_t rest = bits << (count % 8);
-        for (int k = 0; k < whole && !countOnly; ++k)
+        for (int k = 0; k < whole; ++k)
             to[k] = static_cast<std::uint8_t>(rest >> (56 - 8 * k));
         return whole;
     }

@@ -4,7 +4,6 @@
 #include "core/FastItem.h"
 #include "core/LzhEnd.h"
 #include "core/LzhStreamDecoder.h"
-#include "lzh/lzh_levels.h"
 #include "lzrw1kh/Lzrw1khLevels.h"
 
 #include <algorithm>
