@@ -109,13 +109,13 @@ const Bytes& FastStreamWithTrailer()
     return packed;
 }
 
-void CoreUnpack(benchmark::State& state, const Bytes& packed, Bytes& out, int threads)
+void CoreUnpack(benchmark::State& state, const Bytes& packed, Bytes& out, int threads, bool trailer)
 {
     zarvo::core::TUnpackParams params;
     params.Threads = threads;
     params.Policy.UnpackFrom = 0;
     const zarvo::core::TResult r = zarvo::core::Unpack(packed, out.data(), out.size(), params);
-    if (!r || r.Verified != (&packed == &FastStreamWithTrailer() ? 1 : 0))
+    if (!r || r.Verified != (trailer ? 1 : 0))
         state.SkipWithError("unpack failed");
     benchmark::ClobberMemory();
 }
@@ -127,7 +127,7 @@ void BM_CoreUnpackChecksum(benchmark::State& state)
     const Bytes& packed = trailer ? FastStreamWithTrailer() : FastStream();
     Bytes out(Input().size());
     for (auto _ : state)
-        CoreUnpack(state, packed, out, threads);
+        CoreUnpack(state, packed, out, threads, trailer);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(Input().size()));
     state.SetLabel(trailer ? "with trailer" : "without");
 }
@@ -139,10 +139,12 @@ BENCHMARK(BM_CoreUnpackChecksum)
 void BM_CoreUnpackChecksumPaired(benchmark::State& state)
 {
     const int threads = static_cast<int>(state.range(0));
+    const Bytes& without = FastStream();
+    const Bytes& with = FastStreamWithTrailer();
     Bytes out(Input().size());
     zarvo::bench::TimePaired(
-        state, [&] { CoreUnpack(state, FastStream(), out, threads); },
-        [&] { CoreUnpack(state, FastStreamWithTrailer(), out, threads); });
+        state, [&] { CoreUnpack(state, without, out, threads, false); },
+        [&] { CoreUnpack(state, with, out, threads, true); });
 }
 BENCHMARK(BM_CoreUnpackChecksumPaired)->Arg(1)->Arg(4)->Iterations(300)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -199,15 +201,20 @@ void BM_StreamUnpack(benchmark::State& state, zarvo::TCompressMode mode)
 BENCHMARK_CAPTURE(BM_StreamUnpack, good, zarvo::TCompressMode::Good)->Arg(65536)->Arg(7)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StreamUnpack, fast, zarvo::TCompressMode::Fast)->Arg(65536)->Unit(benchmark::kMillisecond);
 
-// The one call and the stream through range(0)-byte buffers, timed in pairs
-// (see Paired.h): cost_pct is what streaming costs over the one call.
+// The one call and the stream through range(0)-byte buffers, both into a
+// kept buffer, timed in pairs (see Paired.h): cost_pct is what streaming
+// costs over the one call.
 void BM_StreamUnpackPaired(benchmark::State& state, zarvo::TCompressMode mode)
 {
     const Bytes& packed = Packed(mode);
-    Bytes back(Input().size());
+    Bytes back(Input().size()), whole(Input().size());
     zarvopak_unpack_stream* s = zarvopak_unpack_stream_create();
     zarvo::bench::TimePaired(
-        state, [&] { benchmark::DoNotOptimize(zarvo::Unpack(packed).data()); },
+        state,
+        [&] {
+            benchmark::DoNotOptimize(zarvopak_unpack(whole.data(), whole.size(), packed.data(), packed.size()));
+            benchmark::ClobberMemory();
+        },
         [&] { StreamUnpack(state, s, packed, static_cast<std::size_t>(state.range(0)), back); });
     zarvopak_unpack_stream_free(s);
 }

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Input ended: a positive result is a cut stream unless the reader says
     // the end fell on a sound boundary after all.
     const size_t streamEnd = zarvopak_is_error(r) || r == 0 ? r : zarvopak_unpack_stream_truncation(s);
-    const bool streamOk = !zarvopak_is_error(r) && n > 0 && (r == 0 || streamEnd == 0);
+    const bool streamOk = n > 0 && streamEnd == 0;
     // Both name the same place for bytes that start no stream.
     if (zarvopak_get_error(one) == ZARVOPAK_ERROR_DAMAGE && zarvopak_get_error(streamEnd) == ZARVOPAK_ERROR_DAMAGE &&
         zarvopak_unpack_stream_damage_offset(s) != oneOffset)

@@ -159,7 +159,8 @@ size_t zarvopak_unpack_stream_run(zarvopak_unpack_stream* stream, zarvopak_out_b
  * the error that describes the cut (e.g. TRUNCATED), or 0 when the stream
  * was at a boundary. */
 size_t zarvopak_unpack_stream_truncation(const zarvopak_unpack_stream* stream);
-/* After a run gave ZARVOPAK_ERROR_DAMAGE: the offset, counted over all the
+/* After a run, or zarvopak_unpack_stream_truncation, gave
+ * ZARVOPAK_ERROR_DAMAGE: the offset, counted over all the
  * input the context took since its init, of the bytes that start no packed
  * stream; 0 otherwise. */
 unsigned long long zarvopak_unpack_stream_damage_offset(const zarvopak_unpack_stream* stream);
